@@ -1,0 +1,165 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+//==============================================================================
+/**
+    Base of the plug-in's parameter family.
+
+    It derives from AudioProcessorParameterWithID only so that the formats see a
+    stable string id (the LV2 wrapper names its parameters after it); the host
+    index stays the position in the processor's parameter list, and this class
+    answers every query itself from its own fields.
+*/
+class CustomAudioParameterGeneral  : public juce::AudioProcessorParameterWithID
+{
+public:
+    CustomAudioParameterGeneral (juce::String parameterId, juce::String parameterName, juce::String parameterLabel);
+
+    juce::String getName (int maximumStringLength) const override;
+    juce::String getLabel() const override;
+    bool isAutomatable() const override               { return automatable; }
+    bool isMetaParameter() const override             { return meta; }
+
+    const juce::String id;
+    const juce::String name;
+    const juce::String label;
+    const bool meta = false;
+    const bool automatable = true;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomAudioParameterGeneral)
+};
+
+//==============================================================================
+/** A linear parameter. Neither the plain nor the normalised value is ever limited. */
+class CustomAudioParameterFloat  : public CustomAudioParameterGeneral
+{
+public:
+    CustomAudioParameterFloat (juce::String parameterId, juce::String parameterName,
+                               float minValue, float maxValue, float defaultValue, float initialValue,
+                               std::function<void()> callback, juce::String parameterLabel);
+
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    int getNumSteps() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+
+    /** The linear mapping, in single precision and without the clamping that
+        NormalisableRange applies in this JUCE version. */
+    float convertFrom0to1 (float normalised) const noexcept   { return range.start + (range.end - range.start) * normalised; }
+    float convertTo0to1 (float plain) const noexcept          { return (plain - range.start) / (range.end - range.start); }
+
+    juce::Atomic<float> value;
+    const float defaultValue;
+    const juce::NormalisableRange<float> range;
+    const std::function<void()> callback;
+};
+
+//==============================================================================
+/** A base-10 logarithmic parameter, computed in double precision and limited to its range. */
+class CustomAudioParameterDoubleLog  : public CustomAudioParameterGeneral
+{
+public:
+    CustomAudioParameterDoubleLog (juce::String parameterId, juce::String parameterName,
+                                   double minValue, double maxValue, double defaultValue, double initialValue,
+                                   std::function<void()> callback, juce::String parameterLabel);
+
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    int getNumSteps() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+
+    double toPlain (double normalised) const noexcept;
+    double toNormalised (double plain) const noexcept;
+    double limitToRange (double plain) const noexcept;
+
+    juce::Atomic<double> value;
+    const double defaultValue;
+    const double minValue;
+    const double maxValue;
+    const std::function<void()> callback;
+};
+
+//==============================================================================
+/** An integer parameter; the mapping is done in single precision and rounded half to even. */
+class CustomAudioParameterInt  : public CustomAudioParameterGeneral
+{
+public:
+    CustomAudioParameterInt (juce::String parameterId, juce::String parameterName,
+                             int minValue, int maxValue, int defaultValue, int initialValue,
+                             std::function<void()> callback, juce::String parameterLabel);
+
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    int getNumSteps() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+
+    int toPlain (float normalised) const noexcept;
+    float toNormalised (int plain) const noexcept;
+    int limitToRange (int plain) const noexcept;
+
+    const int minValue;
+    const int maxValue;
+    juce::Atomic<int> value;
+    const int defaultValue;
+    const std::function<void()> callback;
+};
+
+//==============================================================================
+/** An on/off parameter. */
+class CustomAudioParameterBool  : public CustomAudioParameterGeneral
+{
+public:
+    CustomAudioParameterBool (juce::String parameterId, juce::String parameterName,
+                              bool defaultValue, bool initialValue,
+                              juce::String offText, juce::String onText,
+                              std::function<void()> callback, juce::String parameterLabel);
+
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    int getNumSteps() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+
+    bool value;
+    const bool defaultValue;
+    const juce::String offText;
+    const juce::String onText;
+    const std::function<void()> callback;
+};
+
+//==============================================================================
+/** A parameter selecting one of a list of texts; an index reads at the centre of its bucket. */
+class CustomAudioParameterChoice  : public CustomAudioParameterGeneral
+{
+public:
+    CustomAudioParameterChoice (juce::String parameterId, juce::String parameterName,
+                                juce::StringArray choices, int defaultIndex, int initialIndex,
+                                std::function<void()> callback, juce::String parameterLabel);
+
+    float getValue() const override;
+    void setValue (float newValue) override;
+    float getDefaultValue() const override;
+    int getNumSteps() const override;
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override;
+
+    int toPlain (float normalised) const noexcept;
+    float toNormalised (int index) const noexcept;
+    int limitToRange (int index) const noexcept;
+
+    const juce::StringArray choices;
+    juce::Atomic<int> value;
+    const int defaultValue;
+    const std::function<void()> callback;
+};

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include "CustomAudioParameters.h"
+#include "EnvelopeNoise.h"
+#include "dsp/PartitionedConvolver.h"
+
+#include <atomic>
+
+//==============================================================================
+/**
+    The plug-in's processor: twelve parameters and the chain that turns the
+    first input channel into envelope-following snare rattle.
+
+    Parameter changes from any thread only store a value and raise
+    parametersChanged; the audio thread picks them up at the start of its next
+    block. WET, PAN and GAIN are read directly while a block runs.
+*/
+class OndravellAudioProcessor  : public juce::AudioProcessor
+{
+public:
+    OndravellAudioProcessor();
+    ~OndravellAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** Makes the rattle reproducible for offline rendering. Call it before processing
+        starts, never while the audio thread runs. */
+    void setNoiseSeed (juce::int64 seed);
+
+    //==============================================================================
+    CustomAudioParameterFloat* attackParam = nullptr;
+    CustomAudioParameterFloat* releaseParam = nullptr;
+    CustomAudioParameterDoubleLog* lpPreParam = nullptr;
+    CustomAudioParameterDoubleLog* lpPostParam = nullptr;
+    CustomAudioParameterDoubleLog* hpPostParam = nullptr;
+    CustomAudioParameterFloat* roomSizeParam = nullptr;
+    CustomAudioParameterFloat* dampingParam = nullptr;
+    CustomAudioParameterFloat* mixParam = nullptr;
+    CustomAudioParameterFloat* widthParam = nullptr;
+    CustomAudioParameterFloat* panParam = nullptr;
+    CustomAudioParameterFloat* wetParam = nullptr;
+    CustomAudioParameterFloat* gainParam = nullptr;
+
+private:
+    //==============================================================================
+    void loadImpulseResponse();
+    void updateCoefficients();
+    void updateFilters (double sampleRate);
+
+    juce::AudioBuffer<float> irBuffer;
+    juce::AudioBuffer<float> dryBuffer;
+
+public:
+    /** Raised by every parameter change and state restore; the audio thread clears it
+        and recomputes the chain's settings. It starts raised so that the first block
+        brings every stage into line with the parameters. */
+    std::atomic<bool> parametersChanged { true };
+
+private:
+    EnvelopeNoise envelopeNoise;
+    PartitionedConvolver convolver;
+    juce::IIRFilter preLowPass;
+    juce::IIRFilter postLowPassL, postHighPassL;
+    juce::IIRFilter postLowPassR, postHighPassR;
+    juce::Reverb reverb;
+    juce::Reverb::Parameters reverbParams;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndravellAudioProcessor)
+};

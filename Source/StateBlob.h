@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+//==============================================================================
+/**
+    Writes and restores the parameters' normalised values as the tagged XML blob
+    that hosts keep in their projects.
+
+    The blob is written by hand rather than with copyXmlToBinary: projects expect
+    no XML declaration and every value printed with up to 20 significant digits,
+    which this JUCE version's XML writer does not produce.
+*/
+struct StateBlob
+{
+    static constexpr const char* tagName = "ONDRAVELL";
+
+    /** Replaces destData with the blob for every parameter of the family in the list. */
+    static void write (const juce::Array<juce::AudioProcessorParameter*>& parameters, juce::MemoryBlock& destData);
+
+    /** Applies a blob to the parameters, notifying the host for each of them.
+        Returns false, having changed nothing, if the data is not a blob of ours. */
+    static bool restore (const juce::Array<juce::AudioProcessorParameter*>& parameters, const void* data, int sizeInBytes);
+
+    /** The attribute text for a normalised value: the float widened to double, %.20g. */
+    static juce::String formatValue (float normalisedValue);
+};

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds everything and runs the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+scripts/build.sh -DONDRAVELL_BUILD_TESTS=ON
+
+# The editor tests open real windows: give them a virtual display.
+xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure --timeout 900

@@ -1,0 +1,153 @@
+#include "ProcessorFixture.h"
+
+namespace
+{
+    const juce::String freshStateText = "<ONDRAVELL ATTACK=\"0.079907990992069244385\" RELEASE=\"0.079990796744823455811\" "
+                                        "LP_PRE=\"0.30293574929237365723\" LP_POST=\"0.8618819117546081543\" "
+                                        "HP_POST=\"0.50081717967987060547\" ROOM_SIZE=\"0\" DAMPING=\"1\" "
+                                        "MIX=\"0.10000000149011611938\" WIDTH=\"0\" PAN=\"0.5\" "
+                                        "WET=\"0.10000000149011611938\" GAIN=\"0.5416666865348815918\"/>";
+
+    juce::Array<float> normalisedValues (OndravellAudioProcessor& processor)
+    {
+        juce::Array<float> values;
+        for (auto* parameter : processor.getParameters())
+            values.add (parameter->getValue());
+        return values;
+    }
+
+    void moveEveryKnob (OndravellAudioProcessor& processor)
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->setValue (0.77f);
+    }
+}
+
+TEST (StateBlob, FreshInstanceSavesTheExactBlob)
+{
+    OndravellAudioProcessor processor;
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+
+    ASSERT_EQ (freshStateText.length(), 309);
+    ASSERT_EQ (blob.getSize(), 318u);
+    EXPECT_EQ (blob, blobFromText (freshStateText));
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (blob.begin()), 0x21324356u);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (blob.begin() + 4), 309u);
+    EXPECT_EQ (blob[317], 0);
+}
+
+TEST (StateBlob, RoundTripRestoresEveryParameterAndNotifiesTheHost)
+{
+    OndravellAudioProcessor source;
+    source.lpPostParam->setValue (0.123f);
+    source.gainParam->setValue (0.9f);
+    juce::MemoryBlock blob;
+    source.getStateInformation (blob);
+
+    OndravellAudioProcessor target;
+    moveEveryKnob (target);
+    HostNotificationCounter host;
+    target.addListener (&host);
+    target.parametersChanged = false;
+
+    target.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    EXPECT_EQ (normalisedValues (target), normalisedValues (source));
+    EXPECT_TRUE (target.parametersChanged);
+    EXPECT_EQ (host.calls, 12);
+    target.removeListener (&host);
+}
+
+TEST (StateBlob, AcceptsPartialAndOddButWellFormedBlobs)
+{
+    struct Case { const char* xml; int changedIndex; float expected; };
+    const Case cases[] = {
+        { "<ondravell MIX=\"0.5\"/>",                        7, 0.5f },   // tag compared without case
+        { "<ONDRAVELL MIX=\"0.5\"/>",                        7, 0.5f },   // one attribute: the rest keep their values
+        { "<ONDRAVELL LP_PRE=\"1.5\"/>",                     2, 1.0f },   // logarithmic values are limited
+        { "<ONDRAVELL LP_PRE=\"abc\"/>",                     2, 0.0f },   // text that is no number reads as 0
+        { "<ONDRAVELL WET=\"1.5\" UNKNOWN=\"3\"><x/></ONDRAVELL>", 10, 1.5f }, // linear values pass through; extras ignored
+        { "<ONDRAVELL mix=\"0.9\"/>",                       -1, 0.0f },   // attribute names are case-sensitive
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.xml);
+        OndravellAudioProcessor processor;
+        const auto before = normalisedValues (processor);
+        HostNotificationCounter host;
+        processor.addListener (&host);
+        processor.parametersChanged = false;
+
+        const auto blob = blobFromText (c.xml);
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        auto expected = before;
+        if (c.changedIndex >= 0)
+            expected.set (c.changedIndex, c.expected);
+
+        EXPECT_EQ (normalisedValues (processor), expected);
+        EXPECT_TRUE (processor.parametersChanged);
+        EXPECT_EQ (host.calls, 12) << "every parameter is notified, even unchanged ones";
+        processor.removeListener (&host);
+    }
+
+    OndravellAudioProcessor processor;
+    const auto blob = blobFromText ("<ONDRAVELL LP_PRE=\"abc\"/>");
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_EQ (processor.lpPreParam->value.get(), 10.0);
+}
+
+TEST (StateBlob, IgnoresEverythingElse)
+{
+    const auto valid = blobFromText (freshStateText);
+
+    auto wrongMagic = valid;
+    wrongMagic[0] = 'X';
+
+    const auto withLength = [&valid] (juce::uint32 length)
+    {
+        auto copy = valid;
+        const auto littleEndian = juce::ByteOrder::swapIfBigEndian (length);
+        copy.copyFrom (&littleEndian, 4, sizeof (littleEndian));
+        return copy;
+    };
+
+    auto tooLong = withLength (100000);
+    tooLong.setSize (200);
+    const auto negativeLength = withLength (0x80000000u);
+    const auto zeroLength = withLength (0);
+
+    const juce::MemoryBlock eightBytes (valid.getData(), 8);
+
+    struct Case { const char* what; juce::MemoryBlock data; };
+    const Case cases[] = {
+        { "eight bytes",              eightBytes },
+        { "wrong magic",              wrongMagic },
+        { "length beyond the data",   tooLong },
+        { "negative length",          negativeLength },
+        { "zero length",              zeroLength },
+        { "another tag",              blobFromText ("<OTHER MIX=\"0.5\"/>") },
+        { "not XML",                  blobFromText ("MIX=0.5") },
+        { "empty",                    {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        OndravellAudioProcessor processor;
+        moveEveryKnob (processor);
+        const auto before = normalisedValues (processor);
+        HostNotificationCounter host;
+        processor.addListener (&host);
+        processor.parametersChanged = false;
+
+        processor.setStateInformation (c.data.getData(), (int) c.data.getSize());
+
+        EXPECT_EQ (normalisedValues (processor), before);
+        EXPECT_FALSE (processor.parametersChanged);
+        EXPECT_EQ (host.calls, 0);
+        processor.removeListener (&host);
+    }
+}
