@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+
+/**
+    Zero-latency FFT convolution of a mono signal with a fixed impulse response.
+
+    The default layout splits the response non-uniformly: its first samples are
+    applied as a direct FIR on every call, the rest by uniformly partitioned
+    frequency-domain stages whose partitions grow along the response. Each stage
+    runs when one of its input blocks is complete, so the cost per sample stays
+    low whatever the host's block size.
+
+    Layout::uniform is the plain scheme kept for comparison: a single partition
+    size (the blockSize passed to init) whose current, partly filled input block
+    is transformed again on every call.
+
+    init() allocates everything; process() allocates nothing, takes no lock and
+    does no I/O. One instance must not be used from two threads at once, but any
+    number of instances can be created and initialised on different threads.
+*/
+class PartitionedConvolver
+{
+public:
+    enum class Layout
+    {
+        nonUniform,
+        uniform
+    };
+
+    explicit PartitionedConvolver (Layout layoutToUse = Layout::nonUniform);
+    ~PartitionedConvolver();
+
+    PartitionedConvolver (PartitionedConvolver&&) noexcept;
+    PartitionedConvolver& operator= (PartitionedConvolver&&) noexcept;
+
+    PartitionedConvolver (const PartitionedConvolver&) = delete;
+    PartitionedConvolver& operator= (const PartitionedConvolver&) = delete;
+
+    /** Drops any previous response and state and prepares for a new response.
+
+        blockSize is the largest partition to use; it must be a power of two
+        from 16 to 65536. Trailing samples of the response whose magnitude is
+        below 0.000001 are ignored. An empty or silent response is valid and
+        makes the output silent.
+
+        Returns false, and leaves a convolver that outputs silence, if blockSize
+        is out of range, ir is null while irLen is not zero, or the FFT set-up
+        fails.
+    */
+    bool init (size_t blockSize, const float* ir, size_t irLen);
+
+    /** Convolves len samples and returns their output in the same call.
+        input and output may be the same buffer.
+    */
+    void process (const float* input, float* output, size_t len) noexcept;
+
+    Layout getLayout() const noexcept    { return layout; }
+
+private:
+    class NonUniformEngine;
+    class UniformEngine;
+
+    Layout layout;
+    std::unique_ptr<NonUniformEngine> nonUniformEngine;
+    std::unique_ptr<UniformEngine> uniformEngine;
+};

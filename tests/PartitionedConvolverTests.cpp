@@ -1,0 +1,334 @@
+#include "dsp/PartitionedConvolver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Found by argument-dependent lookup, so it has to live beside the class.
+static void PrintTo (PartitionedConvolver::Layout layout, std::ostream* os)
+{
+    *os << (layout == PartitionedConvolver::Layout::nonUniform ? "nonUniform" : "uniform");
+}
+
+namespace
+{
+    using Layout = PartitionedConvolver::Layout;
+
+    constexpr size_t pluginBlockSize = 2048;
+    constexpr size_t responseLength = 9228;
+    constexpr size_t signalLength = 3000;
+
+    std::vector<float> makeNoise (size_t length, unsigned seed)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        std::vector<float> v (length);
+
+        for (auto& x : v)
+            x = dist (rng);
+
+        return v;
+    }
+
+    std::vector<float> makeDecayingNoise (size_t length, unsigned seed)
+    {
+        auto v = makeNoise (length, seed);
+
+        for (size_t i = 0; i < length; ++i)
+            v[i] *= std::exp (-static_cast<float> (i) / 2000.0f);
+
+        return v;
+    }
+
+    const std::vector<float>& getResponse()
+    {
+        static const auto response = makeDecayingNoise (responseLength, 1);
+        return response;
+    }
+
+    // A burst of noise followed by enough silence to hear the whole tail.
+    const std::vector<float>& getInput()
+    {
+        static const auto input = []
+        {
+            auto v = makeNoise (signalLength, 2);
+            v.resize (signalLength + responseLength + 100, 0.0f);
+            return v;
+        }();
+
+        return input;
+    }
+
+    const std::vector<double>& getExpectedOutput()
+    {
+        static const auto expected = []
+        {
+            const auto& x = getInput();
+            const auto& h = getResponse();
+            std::vector<double> y (x.size(), 0.0);
+
+            for (size_t n = 0; n < signalLength; ++n)
+                for (size_t k = 0; k < h.size() && n + k < y.size(); ++k)
+                    y[n + k] += static_cast<double> (x[n]) * static_cast<double> (h[k]);
+
+            return y;
+        }();
+
+        return expected;
+    }
+
+    /** Feeds input through the convolver in calls of the given sizes, cycling
+        through them, out of place.
+    */
+    std::vector<float> runInCalls (PartitionedConvolver& convolver, const std::vector<float>& input,
+                                   const std::vector<size_t>& callSizes)
+    {
+        std::vector<float> output (input.size(), 0.0f);
+        size_t pos = 0;
+
+        for (size_t call = 0; pos < input.size(); ++call)
+        {
+            const auto n = std::min (callSizes[call % callSizes.size()], input.size() - pos);
+            convolver.process (input.data() + pos, output.data() + pos, n);
+            pos += n;
+        }
+
+        return output;
+    }
+
+    std::vector<size_t> randomCallSizes()
+    {
+        std::mt19937 rng (3);
+        std::uniform_int_distribution<size_t> dist (1, 5000);
+        std::vector<size_t> sizes (64);
+
+        for (auto& s : sizes)
+            s = dist (rng);
+
+        return sizes;
+    }
+
+    /** Largest deviation from the direct convolution, relative to its peak. */
+    double relativeError (const std::vector<float>& output)
+    {
+        const auto& expected = getExpectedOutput();
+        double peak = 0.0, error = 0.0;
+
+        for (size_t i = 0; i < expected.size(); ++i)
+        {
+            peak = std::max (peak, std::abs (expected[i]));
+            error = std::max (error, std::abs (static_cast<double> (output[i]) - expected[i]));
+        }
+
+        return error / peak;
+    }
+
+    std::string layoutName (Layout layout)
+    {
+        return layout == Layout::nonUniform ? "nonUniform" : "uniform";
+    }
+
+    //==============================================================================
+    struct CallPattern
+    {
+        std::string name;
+        std::vector<size_t> sizes;
+    };
+
+    void PrintTo (const CallPattern& pattern, std::ostream* os)    { *os << pattern.name; }
+
+    class ConvolverAccuracy : public testing::TestWithParam<std::tuple<Layout, CallPattern>> {};
+
+    TEST_P (ConvolverAccuracy, MatchesDirectConvolution)
+    {
+        const auto [layout, pattern] = GetParam();
+
+        PartitionedConvolver convolver (layout);
+        ASSERT_TRUE (convolver.init (pluginBlockSize, getResponse().data(), getResponse().size()));
+
+        EXPECT_LT (relativeError (runInCalls (convolver, getInput(), pattern.sizes)), 1.0e-6);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (CallSizes, ConvolverAccuracy,
+        testing::Combine (testing::Values (Layout::nonUniform, Layout::uniform),
+                          testing::Values (CallPattern { "one", { 1 } },
+                                           CallPattern { "sixtyFour", { 64 } },
+                                           CallPattern { "twoThousandFortyEight", { 2048 } },
+                                           CallPattern { "threeThousand", { 3000 } },
+                                           CallPattern { "mixedSmall", { 1, 7, 128, 33, 1023, 2, 515 } },
+                                           CallPattern { "random", randomCallSizes() })),
+        [] (const auto& info)
+        {
+            return layoutName (std::get<0> (info.param)) + "_" + std::get<1> (info.param).name;
+        });
+
+    //==============================================================================
+    class ConvolverLayouts : public testing::TestWithParam<Layout> {};
+
+    TEST_P (ConvolverLayouts, InPlaceMatchesOutOfPlace)
+    {
+        const auto callSizes = randomCallSizes();
+
+        PartitionedConvolver outOfPlace (GetParam());
+        ASSERT_TRUE (outOfPlace.init (pluginBlockSize, getResponse().data(), getResponse().size()));
+        const auto expected = runInCalls (outOfPlace, getInput(), callSizes);
+
+        PartitionedConvolver inPlace (GetParam());
+        ASSERT_TRUE (inPlace.init (pluginBlockSize, getResponse().data(), getResponse().size()));
+
+        auto buffer = getInput();
+        size_t pos = 0;
+
+        for (size_t call = 0; pos < buffer.size(); ++call)
+        {
+            const auto n = std::min (callSizes[call % callSizes.size()], buffer.size() - pos);
+            inPlace.process (buffer.data() + pos, buffer.data() + pos, n);
+            pos += n;
+        }
+
+        EXPECT_EQ (buffer, expected);
+    }
+
+    TEST_P (ConvolverLayouts, InitDiscardsPreviousResponseAndState)
+    {
+        PartitionedConvolver convolver (GetParam());
+        const auto other = makeDecayingNoise (5000, 9);
+        ASSERT_TRUE (convolver.init (1024, other.data(), other.size()));
+        runInCalls (convolver, makeNoise (4321, 10), { 100 });
+
+        ASSERT_TRUE (convolver.init (pluginBlockSize, getResponse().data(), getResponse().size()));
+
+        EXPECT_LT (relativeError (runInCalls (convolver, getInput(), { 64 })), 1.0e-6);
+    }
+
+    TEST_P (ConvolverLayouts, SilentResponseGivesSilence)
+    {
+        const std::vector<float> zeros (responseLength, 0.0f);
+        const std::vector<float> belowThreshold (responseLength, 9.0e-7f);
+
+        struct Case { std::string name; const float* ir; size_t length; };
+
+        for (const auto& c : { Case { "empty", nullptr, 0 },
+                               Case { "zeros", zeros.data(), zeros.size() },
+                               Case { "below threshold", belowThreshold.data(), belowThreshold.size() } })
+        {
+            SCOPED_TRACE (c.name);
+
+            PartitionedConvolver convolver (GetParam());
+            ASSERT_TRUE (convolver.init (pluginBlockSize, c.ir, c.length));
+
+            const auto output = runInCalls (convolver, getInput(), { 300 });
+            EXPECT_TRUE (std::all_of (output.begin(), output.end(), [] (float x) { return x == 0.0f; }));
+        }
+    }
+
+    TEST_P (ConvolverLayouts, InvalidArgumentsFailAndSilence)
+    {
+        const auto& h = getResponse();
+
+        struct Case { std::string name; size_t blockSize; const float* ir; size_t length; };
+
+        for (const auto& c : { Case { "zero block size", 0, h.data(), h.size() },
+                               Case { "block size not a power of two", 2000, h.data(), h.size() },
+                               Case { "block size too small", 8, h.data(), h.size() },
+                               Case { "block size too large", 131072, h.data(), h.size() },
+                               Case { "null response with a length", pluginBlockSize, nullptr, 100 } })
+        {
+            SCOPED_TRACE (c.name);
+
+            // A working convolver first, so that a failed init must also drop it.
+            PartitionedConvolver convolver (GetParam());
+            ASSERT_TRUE (convolver.init (pluginBlockSize, h.data(), h.size()));
+            runInCalls (convolver, makeNoise (1000, 4), { 256 });
+
+            EXPECT_FALSE (convolver.init (c.blockSize, c.ir, c.length));
+
+            auto buffer = getInput();
+            convolver.process (buffer.data(), buffer.data(), buffer.size());
+            EXPECT_TRUE (std::all_of (buffer.begin(), buffer.end(), [] (float x) { return x == 0.0f; }));
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Layouts, ConvolverLayouts,
+                              testing::Values (Layout::nonUniform, Layout::uniform),
+                              [] (const auto& info) { return layoutName (info.param); });
+
+    //==============================================================================
+    // A short response lies entirely in the direct head, where an impulse passes the
+    // taps through exactly, so the trimmed length can be checked sample by sample.
+    TEST (ConvolverTrimming, ImpulseGivesResponseWithoutNearSilentTail)
+    {
+        const auto twoToMinus19 = std::ldexp (1.0f, -19); // about 1.9e-6, exactly representable
+
+        struct Case { std::string name; std::vector<float> tail; size_t keptTailSamples; };
+
+        for (const auto& c : { Case { "near-silent samples dropped", { 9.9e-7f, -5.0e-7f, 0.0f }, 0 },
+                               Case { "sample above threshold kept", { twoToMinus19, 5.0e-7f }, 1 },
+                               Case { "negative sample above threshold kept", { -twoToMinus19 }, 1 },
+                               Case { "small samples before the end kept", { 5.0e-7f, 0.25f, 1.0e-7f }, 2 } })
+        {
+            SCOPED_TRACE (c.name);
+
+            auto response = makeDecayingNoise (40, 5);
+            const auto keptLength = response.size() + c.keptTailSamples;
+            response.insert (response.end(), c.tail.begin(), c.tail.end());
+
+            std::vector<float> expected (100, 0.0f);
+            std::copy (response.begin(), response.begin() + (long) keptLength, expected.begin());
+
+            std::vector<float> impulse (expected.size(), 0.0f);
+            impulse[0] = 1.0f;
+
+            PartitionedConvolver convolver;
+            ASSERT_TRUE (convolver.init (pluginBlockSize, response.data(), response.size()));
+
+            EXPECT_EQ (runInCalls (convolver, impulse, { 17 }), expected);
+        }
+    }
+
+    //==============================================================================
+    TEST (ConvolverThreads, ConcurrentConstructionGivesWorkingConvolvers)
+    {
+        constexpr int numThreads = 8, perThread = 4;
+        std::vector<std::vector<PartitionedConvolver>> convolvers (numThreads);
+        std::vector<int> initialised (numThreads, 0);
+        std::vector<std::thread> threads;
+
+        for (int t = 0; t < numThreads; ++t)
+        {
+            threads.emplace_back ([&, t]
+            {
+                for (int i = 0; i < perThread; ++i)
+                {
+                    const auto layout = (t + i) % 2 == 0 ? Layout::nonUniform : Layout::uniform;
+
+                    // One short-lived instance as well, so that plans are destroyed while
+                    // other threads create theirs.
+                    PartitionedConvolver scratch (layout);
+                    scratch.init (1024, getResponse().data(), 3000);
+
+                    convolvers[(size_t) t].emplace_back (layout);
+
+                    if (convolvers[(size_t) t].back().init (pluginBlockSize, getResponse().data(), getResponse().size()))
+                        ++initialised[(size_t) t];
+                }
+            });
+        }
+
+        for (auto& thread : threads)
+            thread.join();
+
+        for (int t = 0; t < numThreads; ++t)
+        {
+            EXPECT_EQ (initialised[(size_t) t], perThread);
+
+            for (auto& convolver : convolvers[(size_t) t])
+                EXPECT_LT (relativeError (runInCalls (convolver, getInput(), { 512 })), 1.0e-6);
+        }
+    }
+}
