@@ -301,7 +301,7 @@ class BackgroundPainter
 public:
     explicit BackgroundPainter (const Typefaces& fontsToUse) : fonts (fontsToUse) {}
 
-    juce::Image render() const
+    juce::Image render (const juce::Image& wordmark) const
     {
         juce::Image image (juce::Image::RGB, editorWidth, editorHeight, false);
         BrushedPanel::fill (image, 0x0d7a5e11);
@@ -347,8 +347,6 @@ public:
         g.fillPath (text);
         return layer;
     }
-
-    void setWordmark (const juce::Image& layer)    { wordmark = layer; }
 
     static float tickOuterRadius (int size)
     {
@@ -513,7 +511,6 @@ private:
     }
 
     const Typefaces& fonts;
-    juce::Image wordmark;
 };
 
 //==============================================================================
@@ -653,8 +650,8 @@ int run (const juce::StringArray& args)
         return 1;
     }
 
-    backgroundPainter.setWordmark (wordmark);
-    const auto background = backgroundPainter.render();
+    const auto background = backgroundPainter.render (wordmark);
+    const auto logo = LogoPainter::render();
     const auto bigKnob = KnobPainter::renderStrip (81);
     const auto midKnob = KnobPainter::renderStrip (72);
     const auto smallKnob = KnobPainter::renderStrip (48);
@@ -662,19 +659,17 @@ int run (const juce::StringArray& args)
     const std::pair<const juce::Image*, const char*> outputs[] =
     {
         { &background, "background.png" },
-        { nullptr,     "logo.png" },
+        { &logo,       "logo.png" },
         { &bigKnob,    "bigKnob.png" },
         { &midKnob,    "midKnob.png" },
         { &smallKnob,  "smallKnob.png" },
     };
 
-    const auto logo = LogoPainter::render();
-
     for (auto& [image, name] : outputs)
     {
         const auto file = outDir.getChildFile (name);
 
-        if (! writePng (image != nullptr ? *image : logo, file))
+        if (! writePng (*image, file))
         {
             std::cerr << "cannot write " << file.getFullPathName() << std::endl;
             return 1;
