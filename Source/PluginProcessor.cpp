@@ -46,6 +46,16 @@ namespace
 
 //==============================================================================
 OndravellAudioProcessor::OndravellAudioProcessor()
+    : OndravellAudioProcessor (PartitionedConvolver::Layout::nonUniform)
+{
+}
+
+OndravellAudioProcessor::OndravellAudioProcessor (PartitionedConvolver::Layout convolverLayout)
+    // JUCE's default constructor declares the stereo buses but leaves them disabled, which
+    // would leave a processor driven without a wrapper (the offline renderer, tests) silent.
+    : juce::AudioProcessor (BusesProperties().withInput  ("Input",  juce::AudioChannelSet::stereo(), true)
+                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      convolver (convolverLayout)
 {
     loadImpulseResponse();
 

@@ -23,6 +23,10 @@ class OndravellAudioProcessor  : public juce::AudioProcessor
 {
 public:
     OndravellAudioProcessor();
+
+    /** Builds the processor with another convolution layout, so that benchmarks can
+        compare the whole chain against the plain uniformly partitioned design. */
+    explicit OndravellAudioProcessor (PartitionedConvolver::Layout convolverLayout);
     ~OndravellAudioProcessor() override;
 
     //==============================================================================
@@ -53,6 +57,9 @@ public:
     /** Makes the rattle reproducible for offline rendering. Call it before processing
         starts, never while the audio thread runs. */
     void setNoiseSeed (juce::int64 seed);
+
+    /** The envelope follower's current coefficients and state, for inspection. */
+    const EnvelopeNoise& getEnvelopeNoise() const noexcept    { return envelopeNoise; }
 
     //==============================================================================
     CustomAudioParameterFloat* attackParam = nullptr;

@@ -79,6 +79,10 @@ TEST (OndravellAudioProcessor, AnswersTheHost)
     EXPECT_EQ (processor.getProgramName (0), "");
     EXPECT_EQ (processor.getLatencySamples(), 0);
     EXPECT_FALSE (processor.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (processor.getTotalNumInputChannels(), 2) << "a new instance is stereo in, stereo out";
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (processor.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor.getBus (false, 0)->getName(), "Output");
 
     const auto mono = juce::AudioChannelSet::mono();
     const auto stereo = juce::AudioChannelSet::stereo();
