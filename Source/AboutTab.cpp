@@ -1,0 +1,84 @@
+#include "AboutTab.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+    const char* const webAddressText = "halvenbrook.example";
+    const char* const webSiteUrl     = "https://halvenbrook.example/";
+    const char* const creditText     = "Snare-wire rattle that follows your drums.";
+    const char* const versionText    = "Ondravell v1.0.1";
+
+    /** A single-line, read-only label that looks like plain text on the card: every
+        colour that could show an editing state is fully transparent. */
+    std::unique_ptr<juce::TextEditor> makeTextLine (const juce::String& text)
+    {
+        auto editor = std::make_unique<juce::TextEditor> ("new text editor");
+
+        editor->setMultiLine (false);
+        editor->setReturnKeyStartsNewLine (false);
+        editor->setReadOnly (true);
+        editor->setScrollbarsShown (false);
+        editor->setCaretVisible (false);
+        editor->setPopupMenuEnabled (false);
+        editor->setColour (juce::TextEditor::textColourId, juce::Colour (0xdfffffff));
+        editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00ffffff));
+        editor->setColour (juce::TextEditor::highlightColourId, juce::Colour (0x001111ee));
+        editor->setColour (juce::TextEditor::shadowColourId, juce::Colour (0x00ff0000));
+        editor->setColour (juce::CaretComponent::caretColourId, juce::Colour (0x00000000));
+        editor->setText (text);
+
+        return editor;
+    }
+}
+
+//==============================================================================
+aboutTab::aboutTab()
+{
+    linkButton = std::make_unique<juce::HyperlinkButton> (juce::translate (webAddressText), juce::URL (webSiteUrl));
+    addAndMakeVisible (linkButton.get());
+    linkButton->setTooltip (juce::translate (webSiteUrl));
+    linkButton->setButtonText (juce::translate (webAddressText));
+    linkButton->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xccffffff));
+
+    creditEditor = makeTextLine (juce::translate (creditText));
+    addAndMakeVisible (creditEditor.get());
+
+    versionEditor = makeTextLine (juce::translate (versionText));
+    addAndMakeVisible (versionEditor.get());
+
+    logoDrawable = juce::Drawable::createFromImageData (BinaryData::logo_png, BinaryData::logo_pngSize);
+
+    setSize (323, 200);
+}
+
+aboutTab::~aboutTab()
+{
+    linkButton = nullptr;
+    creditEditor = nullptr;
+    versionEditor = nullptr;
+    logoDrawable = nullptr;
+}
+
+//==============================================================================
+void aboutTab::paint (juce::Graphics& g)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xd1000000), 160.0f, 0.0f,
+                                             juce::Colour (0xd6000000), 160.0f, 200.0f,
+                                             false));
+    g.fillRect (0, 0, 323, 200);
+
+    g.setColour (juce::Colour (0x3cffffff));
+    g.drawRect (0, 0, 323, 200, 1);
+
+    if (logoDrawable != nullptr)
+        logoDrawable->drawWithin (g, juce::Rectangle<int> (124, 20, 80, 80).toFloat(),
+                                  juce::RectanglePlacement::stretchToFit, 1.0f);
+}
+
+void aboutTab::resized()
+{
+    linkButton->setBounds (88, 168, 150, 16);
+    creditEditor->setBounds (48, 130, 232, 24);
+    versionEditor->setBounds (108, 115, 112, 24);
+}

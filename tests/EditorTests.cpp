@@ -1,0 +1,526 @@
+#include "ProcessorFixture.h"
+#include "PluginEditor.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+#include <typeinfo>
+
+namespace
+{
+    //==============================================================================
+    /** Largest difference of any channel of any pixel; both images must have the same size. */
+    int maxPixelDifference (const juce::Image& a, const juce::Image& b)
+    {
+        const juce::Image::BitmapData pixelsA (a, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData pixelsB (b, juce::Image::BitmapData::readOnly);
+        int worst = 0;
+
+        for (int y = 0; y < a.getHeight(); ++y)
+        {
+            for (int x = 0; x < a.getWidth(); ++x)
+            {
+                const auto pa = pixelsA.getPixelColour (x, y).getPixelARGB();
+                const auto pb = pixelsB.getPixelColour (x, y).getPixelARGB();
+
+                for (auto [ca, cb] : { std::pair<int, int> { pa.getAlpha(), pb.getAlpha() }, { pa.getRed(), pb.getRed() },
+                                       { pa.getGreen(), pb.getGreen() }, { pa.getBlue(), pb.getBlue() } })
+                    worst = juce::jmax (worst, std::abs (ca - cb));
+            }
+        }
+
+        return worst;
+    }
+
+    juce::Image snapshotOf (juce::Component& component)
+    {
+        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    }
+
+    /** Sends a left-button press and release through the window's peer, so that the
+        event reaches whichever component lies under the position, as a real click does. */
+    void click (juce::Component& window, juce::Point<int> position, int numClicks = 1)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        for (int i = 0; i < numClicks; ++i)
+        {
+            const auto now = juce::Time::currentTimeMillis();
+
+            for (int buttons : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
+                peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(),
+                                        juce::ModifierKeys (buttons), juce::MouseInputSource::defaultPressure,
+                                        juce::MouseInputSource::defaultOrientation, now);
+        }
+    }
+}
+
+//==============================================================================
+TEST (EditorArtwork, EveryPictureDecodesToItsSize)
+{
+    struct Row { const char* name; const char* data; int size; int width, height; bool alpha; };
+    const Row table[] = {
+        { "background", BinaryData::background_png, BinaryData::background_pngSize, 486,   465, false },
+        { "logo",       BinaryData::logo_png,       BinaryData::logo_pngSize,        80,    80, true },
+        { "bigKnob",    BinaryData::bigKnob_png,    BinaryData::bigKnob_pngSize,     81, 10368, true },
+        { "midKnob",    BinaryData::midKnob_png,    BinaryData::midKnob_pngSize,     72,  9216, true },
+        { "smallKnob",  BinaryData::smallKnob_png,  BinaryData::smallKnob_pngSize,   48,  6144, true },
+    };
+
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE (row.name);
+        const auto image = juce::ImageFileFormat::loadFrom (row.data, (size_t) row.size);
+
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), row.width);
+        EXPECT_EQ (image.getHeight(), row.height);
+        EXPECT_EQ (image.hasAlphaChannel(), row.alpha);
+
+        // The logo is round and the knob frames are transparent outside the knob.
+        if (row.alpha)
+        {
+            for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (row.width - 1, row.width - 1), juce::Point<int> (0, row.height - 1) })
+            {
+                EXPECT_EQ (image.getPixelAt (corner.x, corner.y).getAlpha(), 0) << corner.toString();
+            }
+        }
+    }
+}
+
+//==============================================================================
+namespace
+{
+    struct FrameCase
+    {
+        const char* what;
+        double minimum, maximum, skewMidPoint, value;
+        int expectedFrame;
+    };
+
+    /** Draws a slider with the look-and-feel and returns the strip frame its pixels match best. */
+    int frameShownBy (juce::LookAndFeel& look, const juce::Image& strip, const FrameCase& c, int& difference)
+    {
+        const auto side = strip.getWidth();
+
+        juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+        slider.setLookAndFeel (&look);
+        slider.setBounds (0, 0, side, side);
+        slider.setRange (c.minimum, c.maximum, 0.0);
+
+        if (c.skewMidPoint > 0.0)
+            slider.setSkewFactorFromMidPoint (c.skewMidPoint);
+
+        slider.setValue (c.value, juce::dontSendNotification);
+        const auto rendered = snapshotOf (slider);
+        slider.setLookAndFeel (nullptr);
+
+        int bestFrame = -1;
+        difference = 256;
+
+        for (int frame = 0; frame * side < strip.getHeight(); ++frame)
+        {
+            const auto d = maxPixelDifference (rendered, strip.getClippedImage ({ 0, frame * side, side, side }));
+
+            if (d < difference)
+            {
+                difference = d;
+                bestFrame = frame;
+            }
+        }
+
+        return bestFrame;
+    }
+}
+
+TEST (KnobFilmStrips, DrawTheFrameOfTheValuesLinearPositionUnscaled)
+{
+    BigKnob big;
+    MidKnob mid;
+    SmallKnob small;
+
+    struct Look { juce::LookAndFeel& look; const char* data; int size; };
+    const Look looks[] = {
+        { big,   BinaryData::bigKnob_png,   BinaryData::bigKnob_pngSize },
+        { mid,   BinaryData::midKnob_png,   BinaryData::midKnob_pngSize },
+        { small, BinaryData::smallKnob_png, BinaryData::smallKnob_pngSize },
+    };
+
+    const FrameCase cases[] = {
+        { "minimum",         0.0,     1.0,    0.0, 0.0,   0 },
+        { "maximum",         0.0,     1.0,    0.0, 1.0,   127 },
+        { "middle",          0.0,     1.0,    0.0, 0.5,   64 },
+        { "quarter",         0.0,     1.0,    0.0, 0.25,  32 },
+        { "0.003 rounds down", 0.0,   1.0,    0.0, 0.003, 0 },
+        { "0.004 rounds up", 0.0,     1.0,    0.0, 0.004, 1 },
+        { "skewed, 25 %",   20.0, 20000.0, 1000.0, 20.0 + 0.25 * 19980.0, 32 },
+    };
+
+    for (const auto& look : looks)
+    {
+        const auto strip = juce::ImageFileFormat::loadFrom (look.data, (size_t) look.size);
+        ASSERT_EQ (strip.getHeight(), 128 * strip.getWidth());
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (strip.getWidth()) + " px, " + c.what);
+            int difference = 0;
+
+            EXPECT_EQ (frameShownBy (look.look, strip, c, difference), c.expectedFrame);
+            EXPECT_LE (difference, 1);
+        }
+    }
+}
+
+//==============================================================================
+namespace
+{
+    struct HostWithGestures  : public HostNotificationCounter
+    {
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override  { ++gestures; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override    { ++gestures; }
+
+        int gestures = 0;
+    };
+
+    struct KnobRow
+    {
+        const char* name;
+        const char* parameterId;
+        const std::type_info& look;
+        juce::Rectangle<int> bounds;
+        int dragDistance;
+        double interval;
+    };
+
+    const KnobRow knobTable[] = {
+        { "attack",   "ATTACK",    typeid (BigKnob),   {  77, 142, 81, 81 }, 500, 0.0 },
+        { "release",  "RELEASE",   typeid (BigKnob),   { 204, 141, 81, 81 }, 500, 0.01 },
+        { "gain",     "GAIN",      typeid (BigKnob),   { 331, 142, 81, 81 }, 500, 0.01 },
+        { "highpass", "HP_POST",   typeid (MidKnob),   {  82, 246, 72, 72 }, 450, 0.01 },
+        { "lowpass",  "LP_POST",   typeid (MidKnob),   { 208, 246, 72, 72 }, 450, 0.01 },
+        { "pan",      "PAN",       typeid (MidKnob),   { 335, 247, 72, 72 }, 450, 0.01 },
+        { "roomsize", "ROOM_SIZE", typeid (SmallKnob), {  93, 349, 48, 48 }, 400, 0.01 },
+        { "roommix",  "MIX",       typeid (SmallKnob), { 220, 349, 48, 48 }, 400, 0.01 },
+        { "mix",      "WET",       typeid (SmallKnob), { 347, 350, 48, 48 }, 400, 0.01 },
+    };
+
+    double snapped (double value, double interval)
+    {
+        return interval > 0.0 ? interval * std::floor (value / interval + 0.5) : value;
+    }
+}
+
+class EditorWindow  : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor.addListener (&host);
+        editor.reset (dynamic_cast<OndravellAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        ASSERT_NE (editor, nullptr);
+    }
+
+    void TearDown() override
+    {
+        editor = nullptr;
+        processor.removeListener (&host);
+    }
+
+    juce::Slider& knob (const juce::String& name)
+    {
+        for (auto* child : editor->getChildren())
+            if (auto* slider = dynamic_cast<juce::Slider*> (child); slider != nullptr && slider->getName() == name)
+                return *slider;
+
+        throw std::runtime_error ("no knob named " + name.toStdString());
+    }
+
+    juce::AudioProcessorParameter& parameter (const juce::String& id)
+    {
+        for (auto* p : processor.getParameters())
+            if (dynamic_cast<juce::AudioProcessorParameterWithID&> (*p).paramID == id)
+                return *p;
+
+        throw std::runtime_error ("no parameter " + id.toStdString());
+    }
+
+    juce::Component& aboutPanel()
+    {
+        return *editor->getChildren().getLast();
+    }
+
+    static juce::BubbleMessageComponent* findBubble()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* bubble = dynamic_cast<juce::BubbleMessageComponent*> (desktop.getComponent (i)))
+                return bubble;
+
+        return nullptr;
+    }
+
+    void openOnDesktop()
+    {
+        editor->addToDesktop (0, nullptr);
+        editor->setVisible (true);
+    }
+
+    OndravellAudioProcessor processor;
+    HostWithGestures host;
+    std::unique_ptr<OndravellAudioProcessorEditor> editor;
+};
+
+TEST_F (EditorWindow, LaysOutNineKnobsAboveTheBackground)
+{
+    EXPECT_EQ (editor->getWidth(), 486);
+    EXPECT_EQ (editor->getHeight(), 465);
+    EXPECT_FALSE (editor->isResizable());
+
+    // From back to front: the knobs in table order, then the hidden about panel.
+    ASSERT_EQ (editor->getNumChildComponents(), 10);
+    EXPECT_NE (dynamic_cast<aboutTab*> (&aboutPanel()), nullptr);
+    EXPECT_FALSE (aboutPanel().isVisible());
+    EXPECT_EQ (aboutPanel().getBounds(), juce::Rectangle<int> (81, 120, 323, 200));
+
+    for (int i = 0; i < 9; ++i)
+    {
+        const auto& row = knobTable[i];
+        SCOPED_TRACE (row.name);
+
+        auto* slider = dynamic_cast<juce::Slider*> (editor->getChildComponent (i));
+        ASSERT_NE (slider, nullptr);
+        EXPECT_EQ (slider->getName(), row.name);
+        EXPECT_TRUE (slider->isVisible());
+        EXPECT_EQ (slider->getBounds(), row.bounds);
+        EXPECT_TRUE (typeid (slider->getLookAndFeel()) == row.look);
+        EXPECT_EQ (slider->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+        EXPECT_EQ (slider->getTextBoxPosition(), juce::Slider::NoTextBox);
+        EXPECT_FALSE (slider->isTextBoxEditable());
+        EXPECT_EQ (slider->getMinimum(), 0.0);
+        EXPECT_EQ (slider->getMaximum(), 1.0);
+        EXPECT_EQ (slider->getInterval(), row.interval);
+        EXPECT_EQ (slider->getSkewFactor(), 1.0);
+        EXPECT_EQ (slider->getMouseDragSensitivity(), row.dragDistance);
+        EXPECT_FALSE (slider->getVelocityBasedMode());
+        EXPECT_TRUE (slider->isDoubleClickReturnEnabled());
+        EXPECT_EQ (slider->getDoubleClickReturnValue(), (double) parameter (row.parameterId).getDefaultValue());
+    }
+
+    // The strip above the knobs is the background art, drawn unscaled.
+    const auto background = juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize);
+    const juce::Rectangle<int> top (0, 0, 486, 120);
+    EXPECT_LE (maxPixelDifference (editor->createComponentSnapshot (top, true, 1.0f), background.getClippedImage (top)), 1);
+}
+
+TEST_F (EditorWindow, KnobsStartAtZeroAndFollowTheirParametersSilentlyOnEachTick)
+{
+    EXPECT_TRUE (editor->isTimerRunning());
+    EXPECT_EQ (editor->getTimerInterval(), 100);
+
+    // Host automation with values that are not multiples of the knobs' step.
+    parameter ("ATTACK").setValue (0.123456f);
+    parameter ("RELEASE").setValue (0.123456f);
+    parameter ("WET").setValue (0.987654f);
+
+    for (const auto& row : knobTable)
+        EXPECT_EQ (knob (row.name).getValue(), 0.0) << row.name;
+
+    editor->timerCallback();
+
+    for (const auto& row : knobTable)
+    {
+        const auto value = (double) parameter (row.parameterId).getValue();
+        EXPECT_NEAR (knob (row.name).getValue(), snapped (value, row.interval), 1.0e-12) << row.name;
+    }
+
+    EXPECT_EQ (knob ("attack").getValue(), (double) 0.123456f);
+    EXPECT_FLOAT_EQ (parameter ("RELEASE").getValue(), 0.123456f);
+    EXPECT_EQ (host.calls, 0);
+    EXPECT_EQ (host.gestures, 0);
+
+    auto* bubble = findBubble();
+    ASSERT_NE (bubble, nullptr);
+    EXPECT_FALSE (bubble->isVisible());
+}
+
+TEST_F (EditorWindow, EachKnobChangeNotifiesTheHostOnceWithoutGestures)
+{
+    for (const auto& row : knobTable)
+    {
+        SCOPED_TRACE (row.name);
+        host.calls = 0;
+        host.indices.clear();
+
+        auto& slider = knob (row.name);
+        slider.setValue (0.37, juce::sendNotificationSync);
+
+        auto& target = parameter (row.parameterId);
+        EXPECT_EQ (host.calls, 1);
+        EXPECT_EQ (host.indices[0], target.getParameterIndex());
+        EXPECT_EQ (target.getValue(), (float) slider.getValue());
+    }
+
+    EXPECT_EQ (host.gestures, 0);
+}
+
+TEST_F (EditorWindow, TheBubbleShowsTheParameterTextAndLabelAboveTheKnob)
+{
+    openOnDesktop();
+
+    struct Row { const char* knobName; double value; const char* text; };
+    const Row cases[] = {
+        { "release", 0.2, "200.01 ms" },
+        { "pan",     0.5, "0.50 " },
+        { "gain",    0.5, "0.00 dB" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.knobName);
+        auto& slider = knob (c.knobName);
+        slider.setValue (c.value, juce::sendNotificationSync);
+
+        auto* bubble = findBubble();
+        ASSERT_NE (bubble, nullptr);
+        EXPECT_TRUE (bubble->isVisible());
+        EXPECT_LE (bubble->getBottom(), slider.getScreenY() + slider.getHeight() / 2);
+
+        // A bubble set up the same way with the expected text must look identical.
+        juce::BubbleMessageComponent reference (500);
+        reference.addToDesktop (0, nullptr);
+        reference.setAllowedPlacement (juce::BubbleComponent::above);
+        reference.showAt (&slider, juce::AttributedString (c.text), 1000, true, false);
+
+        ASSERT_EQ (bubble->getBounds(), reference.getBounds());
+        EXPECT_EQ (maxPixelDifference (snapshotOf (*bubble), snapshotOf (reference)), 0);
+    }
+
+    editor = nullptr;
+    EXPECT_EQ (findBubble(), nullptr);
+}
+
+TEST_F (EditorWindow, DoubleClickReturnsTheKnobToItsDefaultAndNotifies)
+{
+    openOnDesktop();
+
+    for (const auto& row : { knobTable[0], knobTable[1] })
+    {
+        SCOPED_TRACE (row.name);
+        auto& target = parameter (row.parameterId);
+        target.setValue (0.9f);
+        editor->timerCallback();
+        host.calls = 0;
+
+        auto& slider = knob (row.name);
+        click (*editor, slider.getBounds().getCentre(), 2);
+
+        EXPECT_EQ (slider.getValue(), snapped (target.getDefaultValue(), row.interval));
+        EXPECT_EQ (target.getValue(), (float) slider.getValue());
+        EXPECT_EQ (host.calls, 1);
+        EXPECT_TRUE (findBubble()->isVisible());
+    }
+}
+
+TEST_F (EditorWindow, PressesOnTheProductNameShowTheAboutPanelAndElsewhereHideIt)
+{
+    openOnDesktop();
+
+    struct Press { int x, y; bool shownBefore, shownAfter; const char* where; };
+    const Press presses[] = {
+        { 129,  25, false, true,  "logo area, top left" },
+        { 357,  59, false, true,  "logo area, bottom right" },
+        { 240,  40, true,  true,  "logo area while shown" },
+        { 128,  40, true,  false, "left of the logo area" },
+        { 358,  40, true,  false, "right of the logo area" },
+        { 200,  24, true,  false, "above the logo area" },
+        { 200,  60, true,  false, "below the logo area" },
+        {  20, 300, false, false, "background while hidden" },
+        { 243, 440, true,  false, "below the card" },
+        { 117, 182, false, false, "attack knob" },
+        { 117, 373, true,  true,  "room size knob, beside the card" },
+        {  91, 130, true,  true,  "blank part of the card" },
+        { 245, 247, true,  true,  "version text" },
+        { 140, 265, true,  true,  "credit text" },
+        { 117, 183, true,  true,  "card over the attack knob" },
+    };
+
+    for (const auto& press : presses)
+    {
+        SCOPED_TRACE (press.where);
+        aboutPanel().setVisible (press.shownBefore);
+        click (*editor, { press.x, press.y });
+        EXPECT_EQ (aboutPanel().isVisible(), press.shownAfter);
+    }
+}
+
+//==============================================================================
+namespace
+{
+    struct AboutChildren
+    {
+        explicit AboutChildren (aboutTab& panel)
+            : link (dynamic_cast<juce::HyperlinkButton*> (panel.getChildComponent (0))),
+              credit (dynamic_cast<juce::TextEditor*> (panel.getChildComponent (1))),
+              version (dynamic_cast<juce::TextEditor*> (panel.getChildComponent (2)))
+        {
+        }
+
+        juce::HyperlinkButton* link;
+        juce::TextEditor* credit;
+        juce::TextEditor* version;
+    };
+}
+
+TEST (AboutPanel, ShowsVersionCreditAndLinkAsReadOnlyTexts)
+{
+    aboutTab panel;
+    EXPECT_EQ (panel.getWidth(), 323);
+    EXPECT_EQ (panel.getHeight(), 200);
+    ASSERT_EQ (panel.getNumChildComponents(), 3);
+
+    AboutChildren children (panel);
+    ASSERT_NE (children.link, nullptr);
+    ASSERT_NE (children.credit, nullptr);
+    ASSERT_NE (children.version, nullptr);
+
+    EXPECT_EQ (children.link->getBounds(), juce::Rectangle<int> (88, 168, 150, 16));
+    EXPECT_EQ (children.credit->getBounds(), juce::Rectangle<int> (48, 130, 232, 24));
+    EXPECT_EQ (children.version->getBounds(), juce::Rectangle<int> (108, 115, 112, 24));
+
+    EXPECT_EQ (children.version->getText(), "Ondravell v1.0.1");
+    EXPECT_TRUE (children.credit->getText().isNotEmpty());
+    EXPECT_EQ (children.link->getURL().getDomain(), "halvenbrook.example");
+    EXPECT_EQ (children.link->getTooltip(), children.link->getURL().toString (false));
+
+    for (auto* text : { children.credit, children.version })
+    {
+        EXPECT_TRUE (text->isReadOnly());
+        EXPECT_FALSE (text->isMultiLine());
+        EXPECT_FALSE (text->isCaretVisible());
+        EXPECT_FALSE (text->isPopupMenuEnabled());
+    }
+}
+
+TEST (AboutPanel, PassesItsTextsButNotTheUrlThroughTranslation)
+{
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        "language: Test\n"
+        "\"Ondravell v1.0.1\" = \"Ondravell Version 1.0.1\"\n"
+        "\"halvenbrook.example\" = \"Halvenbrook im Netz\"\n"
+        "\"https://halvenbrook.example/\" = \"https://halvenbrook.example/de/\"\n", false));
+
+    aboutTab panel;
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+
+    AboutChildren children (panel);
+    EXPECT_EQ (children.version->getText(), "Ondravell Version 1.0.1");
+    EXPECT_EQ (children.link->getButtonText(), "Halvenbrook im Netz");
+    EXPECT_EQ (children.link->getTooltip(), "https://halvenbrook.example/de/");
+    EXPECT_EQ (children.link->getURL().toString (false), "https://halvenbrook.example/");
+}
