@@ -1,0 +1,109 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+/*  Where the build put the plug-in binaries (absolute paths handed in by
+    CMake), and the values every format is expected to show for them.
+*/
+namespace BuiltPlugins
+{
+    inline std::string vst3Bundle()   { return ONDRAVELL_VST3_BUNDLE; }
+    inline std::string vst3Binary()   { return vst3Bundle() + "/Contents/x86_64-linux/Ondravell.so"; }
+    inline std::string lv2Bundle()    { return ONDRAVELL_LV2_BUNDLE; }
+    inline std::string lv2Uri()       { return ONDRAVELL_LV2_URI; }
+
+    constexpr int numParameters = 12;
+
+    struct ParameterFacts
+    {
+        const char* id;
+        const char* name;
+        const char* label;
+        const char* initialText;
+    };
+
+    // The host-facing parameter table, with each parameter's text at its initial value.
+    constexpr std::array<ParameterFacts, numParameters> parameters
+    { {
+        { "ATTACK",    "Attack",    "ms", "8.00" },
+        { "RELEASE",   "Release",   "ms", "80.00" },
+        { "LP_PRE",    "LP Pre",    "Hz", "100.000" },
+        { "LP_POST",   "LP Post",   "Hz", "7000.000" },
+        { "HP_POST",   "HP Post",   "Hz", "450.000" },
+        { "ROOM_SIZE", "Room Size", "%",  "0.00" },
+        { "DAMPING",   "Damping",   "%",  "1.00" },
+        { "MIX",       "Mix",       "%",  "0.10" },
+        { "WIDTH",     "Width",     "%",  "0.00" },
+        { "PAN",       "Pan",       "",   "0.50" },
+        { "WET",       "Dry/Wet",   "%",  "0.10" },
+        { "GAIN",      "Gain",      "dB", "1.00" }
+    } };
+
+    // The XML text of a fresh instance's saved state.
+    inline const std::string freshStateText =
+        "<ONDRAVELL ATTACK=\"0.079907990992069244385\" RELEASE=\"0.079990796744823455811\" "
+        "LP_PRE=\"0.30293574929237365723\" LP_POST=\"0.8618819117546081543\" "
+        "HP_POST=\"0.50081717967987060547\" ROOM_SIZE=\"0\" DAMPING=\"1\" "
+        "MIX=\"0.10000000149011611938\" WIDTH=\"0\" PAN=\"0.5\" WET=\"0.10000000149011611938\" "
+        "GAIN=\"0.5416666865348815918\"/>";
+
+    // Wraps an XML text the way the processor frames its state: magic "VC2!",
+    // little-endian text length, the text, a zero byte.
+    inline std::string frameState (const std::string& xmlText)
+    {
+        const auto length = (std::uint32_t) xmlText.size();
+        std::string blob ("VC2!", 4);
+
+        for (int shift = 0; shift < 32; shift += 8)
+            blob.push_back ((char) ((length >> shift) & 0xff));
+
+        blob += xmlText;
+        blob.push_back ('\0');
+        return blob;
+    }
+
+    inline std::string freshState()    { return frameState (freshStateText); }
+
+    // The class id that a VST3 build standing in for a VST 2 build gets: "%06X"
+    // of 'V','S','T' (or 'V','S','E' for the controller), "%08X" of the VST 2
+    // unique id, then "%02X" of the first nine bytes of the name in lower case,
+    // read back as sixteen bytes.
+    inline std::string replacementClassIdDigits (bool controller)
+    {
+        const char* name = "Ondravell";
+        const std::uint32_t uniqueId = ('O' << 24) | ('d' << 16) | ('V' << 8) | 'l';
+
+        char digits[64] = {};
+        std::snprintf (digits, sizeof (digits), "%06X%08X",
+                       (unsigned) (('V' << 16) | ('S' << 8) | (controller ? 'E' : 'T')), (unsigned) uniqueId);
+        std::string result (digits);
+        const auto nameLength = std::char_traits<char>::length (name);
+
+        for (size_t i = 0; i < 9; ++i)
+        {
+            auto c = i < nameLength ? (unsigned char) name[i] : 0;
+
+            if (c >= 'A' && c <= 'Z')
+                c = (unsigned char) (c + 'a' - 'A');
+
+            std::snprintf (digits, sizeof (digits), "%02X", c);
+            result += digits;
+        }
+
+        return result;
+    }
+
+    inline std::array<std::uint8_t, 16> replacementClassId (bool controller)
+    {
+        const auto digits = replacementClassIdDigits (controller);
+        std::array<std::uint8_t, 16> bytes {};
+
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = (std::uint8_t) std::stoul (digits.substr (2 * i, 2), nullptr, 16);
+
+        return bytes;
+    }
+}

@@ -1,0 +1,284 @@
+/*
+    The built VST3 and LV2 plug-ins loaded through JUCE's own hosting classes,
+    the way a JUCE-based host loads them: parameters, saved state, audio, and
+    the VST3's window.
+*/
+
+#include "BuiltPlugins.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+    enum class Format { vst3, lv2 };
+
+    const char* formatName (Format format)     { return format == Format::vst3 ? "VST3" : "LV2"; }
+
+    juce::AudioPluginFormat* findFormat (juce::AudioPluginFormatManager& manager, const juce::String& name)
+    {
+        for (auto* format : manager.getFormats())
+            if (format->getName() == name)
+                return format;
+
+        return nullptr;
+    }
+
+    /*  One format manager per test; it owns the format objects, and the LV2
+        format keeps the bundles it has read for as long as it lives.
+    */
+    class JuceHost
+    {
+    public:
+        JuceHost()
+        {
+            manager.addDefaultFormats();
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> load (Format format, juce::String& error)
+        {
+            auto* pluginFormat = findFormat (manager, formatName (format));
+
+            if (pluginFormat == nullptr)
+            {
+                error = juce::String ("no ") + formatName (format) + " format in the manager";
+                return {};
+            }
+
+            juce::OwnedArray<juce::PluginDescription> found;
+
+            if (format == Format::vst3)
+            {
+                pluginFormat->findAllTypesForFile (found, BuiltPlugins::vst3Bundle());
+            }
+            else
+            {
+                // The folder that holds the built bundle, by absolute path; the plug-in by its URI.
+                const juce::File bundle (BuiltPlugins::lv2Bundle());
+                pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
+                pluginFormat->findAllTypesForFile (found, BuiltPlugins::lv2Uri());
+            }
+
+            if (found.isEmpty())
+            {
+                error = "the plug-in was not found";
+                return {};
+            }
+
+            return manager.createPluginInstance (*found.getFirst(), sampleRate, blockSize, error);
+        }
+
+        static constexpr double sampleRate = 48000.0;
+        static constexpr int blockSize = 512;
+
+    private:
+        juce::AudioPluginFormatManager manager;
+    };
+
+    void prepareStereo (juce::AudioPluginInstance& instance)
+    {
+        juce::AudioProcessor::BusesLayout stereo;
+        stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+        stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+        instance.setBusesLayout (stereo);
+        instance.prepareToPlay (JuceHost::sampleRate, JuceHost::blockSize);
+    }
+
+    // Runs the whole signal through the plug-in block by block, in place.
+    void process (juce::AudioPluginInstance& instance, juce::AudioBuffer<float>& signal)
+    {
+        const auto channels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels(), 2);
+        juce::AudioBuffer<float> block (channels, JuceHost::blockSize);
+        juce::MidiBuffer midi;
+
+        for (int start = 0; start < signal.getNumSamples(); start += JuceHost::blockSize)
+        {
+            const auto length = juce::jmin (JuceHost::blockSize, signal.getNumSamples() - start);
+            block.setSize (channels, length, false, false, true);
+            block.clear();
+
+            for (int ch = 0; ch < signal.getNumChannels(); ++ch)
+                block.copyFrom (ch, 0, signal, ch, start, length);
+
+            instance.processBlock (block, midi);
+
+            for (int ch = 0; ch < signal.getNumChannels(); ++ch)
+                signal.copyFrom (ch, start, block, ch, 0, length);
+        }
+    }
+
+    void processSilence (juce::AudioPluginInstance& instance, int numBlocks = 2)
+    {
+        juce::AudioBuffer<float> silence (2, numBlocks * JuceHost::blockSize);
+        silence.clear();
+        process (instance, silence);
+    }
+
+    juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
+    {
+        juce::MemoryBlock state;
+        instance.getStateInformation (state);
+        return state;
+    }
+
+    //==============================================================================
+    class HostedPlugin  : public ::testing::TestWithParam<Format>
+    {
+    protected:
+        std::unique_ptr<juce::AudioPluginInstance> loadPrepared()
+        {
+            juce::String error;
+            auto instance = host.load (GetParam(), error);
+
+            if (instance != nullptr)
+                prepareStereo (*instance);
+            else
+                ADD_FAILURE() << formatName (GetParam()) << ": " << error;
+
+            return instance;
+        }
+
+        JuceHost host;
+    };
+
+    std::string formatTestName (const ::testing::TestParamInfo<Format>& info)
+    {
+        return formatName (info.param);
+    }
+}
+
+//==============================================================================
+TEST_P (HostedPlugin, ListsTheTwelveParametersWithTheirNames)
+{
+    auto instance = loadPrepared();
+    ASSERT_NE (instance, nullptr);
+
+    EXPECT_EQ (instance->getName(), "Ondravell");
+
+    // Besides the twelve, a wrapper may add its own bypass parameter.
+    const auto& parameters = instance->getParameters();
+    ASSERT_GE (parameters.size(), BuiltPlugins::numParameters);
+
+    for (int i = 0; i < parameters.size(); ++i)
+    {
+        if (i < BuiltPlugins::numParameters)
+            EXPECT_EQ (parameters[i]->getName (100), BuiltPlugins::parameters[(size_t) i].name) << i;
+        else
+            EXPECT_EQ (parameters[i], instance->getBypassParameter()) << parameters[i]->getName (100);
+    }
+}
+
+TEST_P (HostedPlugin, StateRoundTripsIntoAnotherInstance)
+{
+    auto first = loadPrepared();
+    auto second = loadPrepared();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    constexpr int mix = 7;
+    first->getParameters()[mix]->setValueNotifyingHost (0.5f);
+    processSilence (*first);
+    const auto movedState = stateOf (*first);
+    ASSERT_NE (movedState, stateOf (*second));
+
+    second->setStateInformation (movedState.getData(), (int) movedState.getSize());
+    processSilence (*second);
+
+    EXPECT_NEAR (second->getParameters()[mix]->getValue(), 0.5f, 1.0e-6f);
+    EXPECT_EQ (stateOf (*second), movedState);
+}
+
+TEST_P (HostedPlugin, RattleFollowsEachHit)
+{
+    auto instance = loadPrepared();
+    ASSERT_NE (instance, nullptr);
+
+    // Only the processed path, so that what comes out is the rattle alone.
+    constexpr int wet = 10;
+    instance->getParameters()[wet]->setValueNotifyingHost (1.0f);
+
+    // A few drum-like hits: decaying noise bursts after a silent lead-in.
+    const auto rate = (int) JuceHost::sampleRate;
+    const int hitStarts[] = { rate / 5, 3 * rate / 5, rate, 7 * rate / 5 };
+    juce::AudioBuffer<float> input (2, 9 * rate / 5);
+    input.clear();
+    juce::Random random (1234);
+
+    for (auto start : hitStarts)
+    {
+        for (int i = 0; i < rate / 10; ++i)
+        {
+            const auto sample = 0.8f * std::exp (-(float) i / (0.015f * (float) rate)) * (2.0f * random.nextFloat() - 1.0f);
+            input.setSample (0, start + i, sample);
+            input.setSample (1, start + i, sample);
+        }
+    }
+
+    auto output = input;
+    process (*instance, output);
+
+    const auto rms = [&output] (int start, int length)
+    {
+        return 0.5f * (output.getRMSLevel (0, start, length) + output.getRMSLevel (1, start, length));
+    };
+
+    float difference = 0.0f;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (output.getSample (ch, i))) << "channel " << ch << ", sample " << i;
+            difference = juce::jmax (difference, std::abs (output.getSample (ch, i) - input.getSample (ch, i)));
+        }
+    }
+
+    EXPECT_GT (difference, 0.01f) << "the output is the input";
+    EXPECT_LT (rms (0, hitStarts[0]), 1.0e-6f) << "sound before the first hit";
+
+    for (auto start : hitStarts)
+    {
+        const auto justAfter = rms (start, rate / 20);
+        const auto beforeNextHit = rms (start + 7 * rate / 20, rate / 20);
+
+        EXPECT_GT (justAfter, 1.0e-3f) << "no rattle after the hit at sample " << start;
+        EXPECT_LT (beforeNextHit, justAfter) << "the rattle does not die down after the hit at sample " << start;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BuiltFormats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatTestName);
+
+//==============================================================================
+// Opens the VST3's window on the desktop (a display is needed: the test suite
+// runs under Xvfb), lets it draw, and closes it again before the plug-in goes.
+TEST (HostedVst3Editor, OpensAtItsFixedSizeAndCloses)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+
+    JuceHost host;
+    juce::String error;
+    auto instance = host.load (Format::vst3, error);
+    ASSERT_NE (instance, nullptr) << error;
+    prepareStereo (*instance);
+
+    ASSERT_TRUE (instance->hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+
+    EXPECT_EQ (editor->getWidth(), 486);
+    EXPECT_EQ (editor->getHeight(), 465);
+    EXPECT_TRUE (editor->isOnDesktop());
+
+    editor.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
+}
