@@ -147,12 +147,17 @@ void OndravellAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
         parameter.setValueNotifyingHost (value);
 
         juce::AttributedString text;
-        text.setText (parameter.getText (value, 1000) + " " + parameter.getLabel());
+        text.setText (valueBubbleText (parameter, value));
 
         valueBubble->setAllowedPlacement (juce::BubbleComponent::above);
         valueBubble->showAt (slider, text, bubbleShowMs, true, false);
         return;
     }
+}
+
+juce::String OndravellAudioProcessorEditor::valueBubbleText (const juce::AudioProcessorParameter& parameter, float normalisedValue)
+{
+    return parameter.getText (normalisedValue, 1000) + " " + parameter.getLabel();
 }
 
 void OndravellAudioProcessorEditor::timerCallback()

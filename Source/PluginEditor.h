@@ -36,6 +36,11 @@ public:
 
     void timerCallback() override;
 
+    /** The text the value bubble shows for a parameter at a normalised value: the
+        parameter's value text, one space and its unit label (so a parameter without
+        a label shows a trailing space). */
+    static juce::String valueBubbleText (const juce::AudioProcessorParameter&, float normalisedValue);
+
     static constexpr int numKnobs = 9;
 
 private:

@@ -373,16 +373,19 @@ TEST_F (EditorWindow, TheBubbleShowsTheParameterTextAndLabelAboveTheKnob)
 {
     openOnDesktop();
 
-    struct Row { const char* knobName; double value; const char* text; };
+    struct Row { const char* knobName; const char* parameterId; double value; const char* text; };
     const Row cases[] = {
-        { "release", 0.2, "200.01 ms" },
-        { "pan",     0.5, "0.50 " },
-        { "gain",    0.5, "0.00 dB" },
+        { "release", "RELEASE", 0.2, "200.01 ms" },
+        { "pan",     "PAN",     0.5, "0.50 " },
+        { "gain",    "GAIN",    0.5, "0.00 dB" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.knobName);
+        // A trailing space does not change the bubble's picture, so the text is checked too.
+        EXPECT_EQ (OndravellAudioProcessorEditor::valueBubbleText (parameter (c.parameterId), (float) c.value).toStdString(), c.text);
+
         auto& slider = knob (c.knobName);
         slider.setValue (c.value, juce::sendNotificationSync);
 
@@ -397,8 +400,12 @@ TEST_F (EditorWindow, TheBubbleShowsTheParameterTextAndLabelAboveTheKnob)
         reference.setAllowedPlacement (juce::BubbleComponent::above);
         reference.showAt (&slider, juce::AttributedString (c.text), 1000, true, false);
 
-        ASSERT_EQ (bubble->getBounds(), reference.getBounds());
-        EXPECT_EQ (maxPixelDifference (snapshotOf (*bubble), snapshotOf (reference)), 0);
+        EXPECT_EQ (bubble->getBounds(), reference.getBounds());
+
+        if (bubble->getBounds() == reference.getBounds())
+        {
+            EXPECT_EQ (maxPixelDifference (snapshotOf (*bubble), snapshotOf (reference)), 0);
+        }
     }
 
     editor = nullptr;
