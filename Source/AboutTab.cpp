@@ -6,7 +6,7 @@ namespace
 {
     const char* const webAddressText = "halvenbrook.example";
     const char* const webSiteUrl     = "https://halvenbrook.example/";
-    const char* const creditText     = "Snare-wire rattle that follows your drums.";
+    const char* const creditText     = "Snare rattle that follows your drums.";
     const char* const versionText    = "Ondravell v1.0.1";
 
     /** A single-line, read-only label that looks like plain text on the card: every
@@ -26,6 +26,10 @@ namespace
         editor->setColour (juce::TextEditor::highlightColourId, juce::Colour (0x001111ee));
         editor->setColour (juce::TextEditor::shadowColourId, juce::Colour (0x00ff0000));
         editor->setColour (juce::CaretComponent::caretColourId, juce::Colour (0x00000000));
+
+        // The toolkit's default look outlines text editors; on the card they must read as plain text.
+        editor->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+        editor->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
         editor->setText (text);
 
         return editor;

@@ -511,6 +511,9 @@ TEST (AboutPanel, ShowsVersionCreditAndLinkAsReadOnlyTexts)
         EXPECT_FALSE (text->isMultiLine());
         EXPECT_FALSE (text->isCaretVisible());
         EXPECT_FALSE (text->isPopupMenuEnabled());
+
+        // A single line that does not fit would be scrolled and cut at its start.
+        EXPECT_LE (text->getTextWidth(), text->getWidth()) << text->getText();
     }
 }
 
