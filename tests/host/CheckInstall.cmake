@@ -4,6 +4,8 @@
 #   cmake -DBUILD_DIR=... -DSTAGE_DIR=... -DVST3_DIR=... -DLV2_DIR=... -DVST_DIR=...
 #         -DFORMATS=VST3,LV2,VST -P CheckInstall.cmake
 
+cmake_minimum_required (VERSION 3.22)
+
 file (REMOVE_RECURSE "${STAGE_DIR}")
 
 execute_process (COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${STAGE_DIR}"

@@ -4,6 +4,8 @@
 #
 #   cmake -DDEFS_FILE=... -DINFO_FILE=... -DJUCEAIDE=... -DWORK_DIR=... -P CheckPluginDefinitions.cmake
 
+cmake_minimum_required (VERSION 3.22)
+
 set (failures "")
 
 function (expect_equal what actual expected)

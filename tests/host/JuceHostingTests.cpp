@@ -118,6 +118,17 @@ namespace
         process (instance, silence);
     }
 
+    // LV2 hosts know parameters by id, not by position (JUCE lists them sorted
+    // by id, after the bypass), so tests look them up by name.
+    juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        for (auto* parameter : instance.getParameters())
+            if (parameter->getName (100) == name)
+                return parameter;
+
+        return nullptr;
+    }
+
     juce::MemoryBlock stateOf (juce::AudioPluginInstance& instance)
     {
         juce::MemoryBlock state;
@@ -159,16 +170,41 @@ TEST_P (HostedPlugin, ListsTheTwelveParametersWithTheirNames)
 
     EXPECT_EQ (instance->getName(), "Ondravell");
 
-    // Besides the twelve, a wrapper may add its own bypass parameter.
-    const auto& parameters = instance->getParameters();
-    ASSERT_GE (parameters.size(), BuiltPlugins::numParameters);
+    // Besides the twelve, each wrapper adds its own bypass parameter.
+    juce::StringArray names, ids;
 
-    for (int i = 0; i < parameters.size(); ++i)
+    for (auto* parameter : instance->getParameters())
     {
-        if (i < BuiltPlugins::numParameters)
-            EXPECT_EQ (parameters[i]->getName (100), BuiltPlugins::parameters[(size_t) i].name) << i;
-        else
-            EXPECT_EQ (parameters[i], instance->getBypassParameter()) << parameters[i]->getName (100);
+        if (parameter == instance->getBypassParameter())
+            continue;
+
+        names.add (parameter->getName (100));
+
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            ids.add (hosted->getParameterID());
+    }
+
+    ASSERT_EQ (names.size(), BuiltPlugins::numParameters);
+    ASSERT_NE (instance->getBypassParameter(), nullptr);
+
+    if (GetParam() == Format::vst3)
+    {
+        // VST3 keeps the processor's order.
+        for (int i = 0; i < BuiltPlugins::numParameters; ++i)
+            EXPECT_EQ (names[i], BuiltPlugins::parameters[(size_t) i].name) << i;
+    }
+    else
+    {
+        // LV2 names each parameter by a URI that ends in its id (JUCE's host puts
+        // a "des:" of its own in front).
+        ASSERT_EQ (ids.size(), BuiltPlugins::numParameters);
+
+        for (const auto& facts : BuiltPlugins::parameters)
+        {
+            const auto index = names.indexOf (facts.name);
+            ASSERT_GE (index, 0) << facts.name;
+            EXPECT_TRUE (ids[index].endsWith (BuiltPlugins::lv2Uri() + ":" + facts.id)) << ids[index];
+        }
     }
 }
 
@@ -179,8 +215,12 @@ TEST_P (HostedPlugin, StateRoundTripsIntoAnotherInstance)
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
 
-    constexpr int mix = 7;
-    first->getParameters()[mix]->setValueNotifyingHost (0.5f);
+    auto* firstMix = findParameter (*first, "Mix");
+    auto* secondMix = findParameter (*second, "Mix");
+    ASSERT_NE (firstMix, nullptr);
+    ASSERT_NE (secondMix, nullptr);
+
+    firstMix->setValueNotifyingHost (0.5f);
     processSilence (*first);
     const auto movedState = stateOf (*first);
     ASSERT_NE (movedState, stateOf (*second));
@@ -188,7 +228,7 @@ TEST_P (HostedPlugin, StateRoundTripsIntoAnotherInstance)
     second->setStateInformation (movedState.getData(), (int) movedState.getSize());
     processSilence (*second);
 
-    EXPECT_NEAR (second->getParameters()[mix]->getValue(), 0.5f, 1.0e-6f);
+    EXPECT_NEAR (secondMix->getValue(), 0.5f, 1.0e-6f);
     EXPECT_EQ (stateOf (*second), movedState);
 }
 
@@ -198,8 +238,9 @@ TEST_P (HostedPlugin, RattleFollowsEachHit)
     ASSERT_NE (instance, nullptr);
 
     // Only the processed path, so that what comes out is the rattle alone.
-    constexpr int wet = 10;
-    instance->getParameters()[wet]->setValueNotifyingHost (1.0f);
+    auto* wet = findParameter (*instance, "Dry/Wet");
+    ASSERT_NE (wet, nullptr);
+    wet->setValueNotifyingHost (1.0f);
 
     // A few drum-like hits: decaying noise bursts after a silent lead-in.
     const auto rate = (int) JuceHost::sampleRate;

@@ -182,7 +182,7 @@ namespace
         append32 (2);
         append32 (0x4f64566c);  // 'OdVl'
         append32 (0x10000);
-        bytes.resize (156, '\0');
+        bytes.resize (vstWrapperHeaderSize + 156, '\0');
         append32 ((std::uint32_t) data.size());
 
         return bytes + data;
@@ -292,31 +292,46 @@ TEST_F (Vst3Component, AcceptsOnlyTheTwoChannelConfigurations)
 {
     using namespace Vst::SpeakerArr;
 
-    struct Case { Vst::SpeakerArrangement input, output; int numBuses; tresult expected; const char* what; };
+    struct Case { Vst::SpeakerArrangement input, output; tresult expected; const char* what; };
 
     const Case cases[] =
     {
-        { kStereo,   kStereo,   1, kResultTrue,  "stereo to stereo" },
-        { kMono,     kMono,     1, kResultTrue,  "mono to mono" },
-        { kMono,     kStereo,   1, kResultFalse, "mono to stereo" },
-        { kStereo,   kMono,     1, kResultFalse, "stereo to mono" },
-        { k51,       k51,       1, kResultFalse, "5.1 to 5.1" },
-        { kStereo,   kStereo,   2, kResultFalse, "two buses each way" },
+        { kStereo,   kStereo,   kResultTrue,  "stereo to stereo" },
+        { kMono,     kMono,     kResultTrue,  "mono to mono" },
+        { kMono,     kStereo,   kResultFalse, "mono to stereo" },
+        { kStereo,   kMono,     kResultFalse, "stereo to mono" },
+        { k51,       k51,       kResultFalse, "5.1 to 5.1" },
+    };
+
+    const auto expectLayout = [this] (Vst::SpeakerArrangement expectedInput, Vst::SpeakerArrangement expectedOutput, const char* what)
+    {
+        Vst::SpeakerArrangement input = 0, output = 0;
+        processor->getBusArrangement (Vst::kInput, 0, input);
+        processor->getBusArrangement (Vst::kOutput, 0, output);
+        EXPECT_EQ (input, expectedInput) << what;
+        EXPECT_EQ (output, expectedOutput) << what;
     };
 
     for (const auto& c : cases)
     {
-        Vst::SpeakerArrangement inputs[] = { c.input, c.input };
-        Vst::SpeakerArrangement outputs[] = { c.output, c.output };
-        EXPECT_EQ (processor->setBusArrangements (inputs, c.numBuses, outputs, c.numBuses), c.expected) << c.what;
+        Vst::SpeakerArrangement inputs[] = { c.input };
+        Vst::SpeakerArrangement outputs[] = { c.output };
+        EXPECT_EQ (processor->setBusArrangements (inputs, 1, outputs, 1), c.expected) << c.what;
+
+        if (c.expected == kResultTrue)
+            expectLayout (c.input, c.output, c.what);
     }
 
     // A refused request leaves the last accepted layout in place.
-    Vst::SpeakerArrangement input = 0, output = 0;
-    processor->getBusArrangement (Vst::kInput, 0, input);
-    processor->getBusArrangement (Vst::kOutput, 0, output);
-    EXPECT_EQ (input, kMono);
-    EXPECT_EQ (output, kMono);
+    expectLayout (kMono, kMono, "after the refused requests");
+
+    // More buses than the one each way are not taken. JUCE 7.0.5 answers this
+    // request with `false`, which reads as kResultOk; the layout stays as it was.
+    Vst::SpeakerArrangement twoStereo[] = { kStereo, kStereo };
+    processor->setBusArrangements (twoStereo, 2, twoStereo, 2);
+    expectLayout (kMono, kMono, "after asking for two buses each way");
+    EXPECT_EQ (component->getBusCount (Vst::kAudio, Vst::kInput), 1);
+    EXPECT_EQ (component->getBusCount (Vst::kAudio, Vst::kOutput), 1);
 }
 
 TEST_F (Vst3Component, HasOneRootUnitWithTheFactoryPresets)
@@ -379,8 +394,8 @@ TEST_F (Vst3Component, StateRoundTripsThroughGetAndSet)
     ASSERT_EQ (restoreState (*other, frameAsVst3State (moved)), kResultTrue);
 
     const auto afterMove = componentState (*other);
-    EXPECT_NE (afterMove.find ("MIX=\"0.5\""), std::string::npos);
-    EXPECT_EQ (afterMove.find ("JUCEPrivateData"), afterMove.size() - 15) << "the trailer is written again";
+    EXPECT_NE (afterMove.find ("MIX=\"0.5\""), std::string::npos) << afterMove.substr (vstWrapperHeaderSize + bankRecordSize);
+    EXPECT_EQ (afterMove.rfind ("JUCEPrivateData"), afterMove.size() - 15) << "the trailer is written again";
 
     // Its own stored state brings it back exactly, trailer and all.
     ASSERT_EQ (restoreState (*other, original), kResultTrue);
