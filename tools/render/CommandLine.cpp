@@ -1,0 +1,222 @@
+#include "CommandLine.h"
+#include "RenderError.h"
+
+namespace
+{
+    constexpr int maxBlockSize = 65536;
+
+    /** Hands out the arguments one by one; takes an option's value either from
+        "--name=value" or from the next argument. */
+    class ArgumentReader
+    {
+    public:
+        explicit ArgumentReader (const juce::StringArray& argumentsToRead)
+            : arguments (argumentsToRead)
+        {
+        }
+
+        bool hasMore() const    { return next < arguments.size(); }
+
+        juce::String take()
+        {
+            current = arguments[next++];
+            inlineValue.reset();
+
+            if (current.startsWith ("--") && current.containsChar ('='))
+            {
+                inlineValue = current.fromFirstOccurrenceOf ("=", false, false);
+                current = current.upToFirstOccurrenceOf ("=", false, false);
+            }
+
+            return current;
+        }
+
+        juce::String value()
+        {
+            if (inlineValue.has_value())
+                return *inlineValue;
+
+            if (! hasMore())
+                throw RenderError (current + " needs a value (see --help)");
+
+            return arguments[next++];
+        }
+
+        void expectNoValue() const
+        {
+            if (inlineValue.has_value())
+                throw RenderError (current + " takes no value");
+        }
+
+    private:
+        const juce::StringArray& arguments;
+        int next = 0;
+        juce::String current;
+        std::optional<juce::String> inlineValue;
+    };
+
+    bool isWholeNumber (const juce::String& text)
+    {
+        const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+        return digits.isNotEmpty() && digits.length() <= 18 && digits.containsOnly ("0123456789");
+    }
+
+    bool isDecimalNumber (const juce::String& text)
+    {
+        return text.isNotEmpty() && text.containsOnly ("0123456789.") && text.indexOfChar ('.') == text.lastIndexOfChar ('.')
+            && text != ".";
+    }
+
+    SampleFormat parseFormat (const juce::String& text)
+    {
+        for (auto format : { SampleFormat::int16, SampleFormat::int24, SampleFormat::float32 })
+            if (text == toString (format))
+                return format;
+
+        throw RenderError ("invalid --bits '" + text + "' (one of 16, 24, 32f)");
+    }
+}
+
+RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory)
+{
+    RenderOptions options;
+    juce::StringArray files;
+    ArgumentReader reader (arguments);
+
+    const auto pathFrom = [&] (const juce::String& text)
+    {
+        if (text.isEmpty())
+            throw RenderError ("empty file name");
+
+        return workingDirectory.getChildFile (text);
+    };
+
+    while (reader.hasMore())
+    {
+        const auto argument = reader.take();
+
+        if (argument == "--help" || argument == "-h")
+        {
+            options.help = true;
+        }
+        else if (argument == "--list")
+        {
+            reader.expectNoValue();
+            options.list = true;
+        }
+        else if (argument == "--quiet" || argument == "-q")
+        {
+            reader.expectNoValue();
+            options.quiet = true;
+        }
+        else if (argument == "--block-size")
+        {
+            const auto text = reader.value();
+
+            if (! isWholeNumber (text) || text.getLargeIntValue() < 1 || text.getLargeIntValue() > maxBlockSize)
+                throw RenderError ("invalid --block-size '" + text + "' (a whole number from 1 to " + juce::String (maxBlockSize) + ")");
+
+            options.blockSize = text.getIntValue();
+        }
+        else if (argument == "--tail")
+        {
+            const auto text = reader.value();
+
+            if (! isDecimalNumber (text) || text.getDoubleValue() > 3600.0)
+                throw RenderError ("invalid --tail '" + text + "' (seconds, from 0 to 3600)");
+
+            options.tailSeconds = text.getDoubleValue();
+        }
+        else if (argument == "--bits")
+        {
+            options.format = parseFormat (reader.value());
+        }
+        else if (argument == "--set")
+        {
+            const auto text = reader.value();
+            const auto id = text.upToFirstOccurrenceOf ("=", false, false).trim();
+
+            if (! text.containsChar ('=') || id.isEmpty())
+                throw RenderError ("--set expects ID=VALUE, got '" + text + "'");
+
+            // A later --set of the same parameter replaces the earlier one.
+            options.settings.set (id.toUpperCase(), text.fromFirstOccurrenceOf ("=", false, false));
+        }
+        else if (argument == "--state")
+        {
+            options.stateFile = pathFrom (reader.value());
+        }
+        else if (argument == "--save-state")
+        {
+            options.saveStateFile = pathFrom (reader.value());
+        }
+        else if (argument == "--plot")
+        {
+            options.plotFile = pathFrom (reader.value());
+        }
+        else if (argument == "--seed")
+        {
+            const auto text = reader.value();
+
+            if (! isWholeNumber (text))
+                throw RenderError ("invalid --seed '" + text + "' (a whole number)");
+
+            options.seed = text.getLargeIntValue();
+        }
+        else if (argument.startsWith ("-") && argument != "-")
+        {
+            throw RenderError ("unknown option " + argument + " (see --help)");
+        }
+        else
+        {
+            files.add (argument);
+        }
+    }
+
+    if (options.help)
+        return options;
+
+    if (files.size() == 2)
+    {
+        options.input = pathFrom (files[0]);
+        options.output = pathFrom (files[1]);
+    }
+    else if (! files.isEmpty() || ! (options.list || options.saveStateFile != juce::File()))
+    {
+        throw RenderError ("expected INPUT and OUTPUT, got " + juce::String (files.size())
+                           + (files.size() == 1 ? " file name" : " file names") + " (see --help)");
+    }
+
+    if (options.plotFile != juce::File() && ! options.hasAudio())
+        throw RenderError ("--plot needs INPUT and OUTPUT");
+
+    return options;
+}
+
+juce::String usageText()
+{
+    return R"(usage: ondravell-render [options] INPUT OUTPUT
+       ondravell-render [options] --list
+       ondravell-render [options] --save-state FILE
+
+Runs Ondravell over a WAV or AIFF file (mono or stereo, at its own sample rate)
+and writes the result as a WAV file with the same channels and rate.
+
+options:
+  --set ID=VALUE      set a parameter in its own unit, e.g. --set RELEASE=200;
+                      may be repeated; --list shows the ids and ranges
+  --state FILE        start from a saved state (applied before every --set)
+  --save-state FILE   write the final settings as a saved state
+  --list              print the parameters with their current values
+  --block-size N      samples per processing block (default 512)
+  --tail SECONDS      silence processed after the input ends, so that the rattle
+                      and the reverb die away (default: from RELEASE, ROOM_SIZE, MIX)
+  --bits 16|24|32f    output sample format (default 24)
+  --seed N            make the rattle's noise reproducible
+  --plot FILE.png     draw input, output and the level of the added rattle
+  --quiet             no progress bar and no summary
+  --help              show this help
+
+Files are written under a temporary name and moved into place when complete.
+)";
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "AudioFiles.h"
+
+#include <optional>
+
+//==============================================================================
+/** Everything the command line asks for. */
+struct RenderOptions
+{
+    juce::File input, output;
+    int blockSize = 512;
+    std::optional<double> tailSeconds;
+    SampleFormat format = SampleFormat::int24;
+    juce::StringPairArray settings;         // ID -> VALUE text, in command-line order
+    juce::File stateFile, saveStateFile, plotFile;
+    std::optional<juce::int64> seed;
+    bool list = false;
+    bool quiet = false;
+    bool help = false;
+
+    bool hasAudio() const    { return input != juce::File(); }
+};
+
+/** Reads the arguments (without the program name); relative paths are taken from
+    workingDirectory. Throws RenderError for anything it cannot make sense of. */
+RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory);
+
+/** The text --help prints. */
+juce::String usageText();

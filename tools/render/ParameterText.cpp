@@ -1,0 +1,123 @@
+#include "ParameterText.h"
+#include "RenderError.h"
+
+#include "CustomAudioParameters.h"
+
+#include <regex>
+
+namespace
+{
+    juce::String withLabel (const juce::String& text, const CustomAudioParameterGeneral& parameter)
+    {
+        return parameter.label.isEmpty() ? text : text + " " + parameter.label;
+    }
+
+    juce::String textFor (const CustomAudioParameterGeneral& parameter, float normalised)
+    {
+        return parameter.getText (normalised, 1000);
+    }
+
+    bool isPlainNumber (const juce::String& text)
+    {
+        static const std::regex number (R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
+        return std::regex_match (text.toStdString(), number);
+    }
+
+    /** The text with the parameter's label removed from its end, if it carries it. */
+    juce::String withoutLabel (const juce::String& text, const CustomAudioParameterGeneral& parameter)
+    {
+        auto trimmed = text.trim();
+
+        if (parameter.label.isNotEmpty() && trimmed.endsWithIgnoreCase (parameter.label))
+            trimmed = trimmed.dropLastCharacters (parameter.label.length()).trimEnd();
+
+        return trimmed;
+    }
+
+    /** Whether the parsed number lies in the parameter's range, compared at the precision
+        the parameter itself stores its value in. */
+    bool isInRange (const CustomAudioParameterGeneral& parameter, const juce::String& number)
+    {
+        if (auto* linear = dynamic_cast<const CustomAudioParameterFloat*> (&parameter))
+        {
+            const auto value = (float) number.getDoubleValue();
+            return linear->range.start <= value && value <= linear->range.end;
+        }
+
+        if (auto* logarithmic = dynamic_cast<const CustomAudioParameterDoubleLog*> (&parameter))
+        {
+            const auto value = number.getDoubleValue();
+            return logarithmic->minValue <= value && value <= logarithmic->maxValue;
+        }
+
+        // The other parameter classes limit what they are given themselves.
+        return true;
+    }
+}
+
+CustomAudioParameterGeneral* ParameterText::find (juce::AudioProcessor& processor, const juce::String& id)
+{
+    for (auto* parameter : processor.getParameters())
+        if (auto* ours = dynamic_cast<CustomAudioParameterGeneral*> (parameter))
+            if (ours->id.equalsIgnoreCase (id))
+                return ours;
+
+    return nullptr;
+}
+
+void ParameterText::apply (juce::AudioProcessor& processor, const juce::String& id, const juce::String& valueText)
+{
+    auto* parameter = find (processor, id);
+
+    if (parameter == nullptr)
+        throw RenderError ("unknown parameter id '" + id + "' (--list shows them)");
+
+    const auto number = withoutLabel (valueText, *parameter);
+
+    if (! isPlainNumber (number))
+        throw RenderError ("value for " + parameter->id + " is not a number: '" + valueText + "'");
+
+    if (! isInRange (*parameter, number))
+        throw RenderError ("value for " + parameter->id + " is outside its range "
+                           + withLabel (textFor (*parameter, 0.0f) + " to " + textFor (*parameter, 1.0f), *parameter)
+                           + ": '" + valueText + "'");
+
+    parameter->setValue (parameter->getValueForText (number));
+}
+
+juce::String ParameterText::list (juce::AudioProcessor& processor)
+{
+    juce::Array<juce::StringArray> rows;
+    rows.add ({ "#", "ID", "Name", "Range", "Default", "Current" });
+
+    for (auto* parameter : processor.getParameters())
+        if (auto* ours = dynamic_cast<CustomAudioParameterGeneral*> (parameter))
+            rows.add ({ juce::String (ours->getParameterIndex()),
+                        ours->id,
+                        ours->getName (1000),
+                        withLabel (textFor (*ours, 0.0f) + " .. " + textFor (*ours, 1.0f), *ours),
+                        withLabel (textFor (*ours, ours->getDefaultValue()), *ours),
+                        withLabel (textFor (*ours, ours->getValue()), *ours) });
+
+    const auto numColumns = rows.getReference (0).size();
+    juce::Array<int> widths;
+    widths.insertMultiple (0, 0, numColumns);
+
+    for (const auto& row : rows)
+        for (int column = 0; column < numColumns; ++column)
+            widths.set (column, juce::jmax (widths[column], row[column].length()));
+
+    juce::String text;
+
+    for (const auto& row : rows)
+    {
+        auto line = row[0].paddedLeft (' ', widths[0]);
+
+        for (int column = 1; column < numColumns; ++column)
+            line << "  " << (column < numColumns - 1 ? row[column].paddedRight (' ', widths[column]) : row[column]);
+
+        text << line << "\n";
+    }
+
+    return text;
+}

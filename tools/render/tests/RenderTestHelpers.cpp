@@ -1,0 +1,145 @@
+#include "RenderTestHelpers.h"
+
+ScratchFolder::ScratchFolder()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("ondravell-render-test", "", false))
+{
+    folder.createDirectory();
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    folder.deleteRecursively();
+}
+
+std::map<juce::String, juce::MemoryBlock> ScratchFolder::snapshot() const
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+    {
+        juce::MemoryBlock contents;
+        entry.getFile().loadFileAsData (contents);
+        files[entry.getFile().getRelativePathFrom (folder)] = contents;
+    }
+
+    return files;
+}
+
+ToolRun runTool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { ONDRAVELL_RENDER_PATH };
+    command.addArray (arguments);
+
+    juce::ChildProcess process;
+    ToolRun run;
+
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        ADD_FAILURE() << "cannot start " << ONDRAVELL_RENDER_PATH;
+        return run;
+    }
+
+    run.output = process.readAllProcessOutput();
+
+    if (! process.waitForProcessToFinish (60000))
+    {
+        process.kill();
+        ADD_FAILURE() << "ondravell-render did not finish: " << command.joinIntoString (" ");
+        return run;
+    }
+
+    run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+juce::AudioBuffer<float> makeHits (int numChannels, int numSamples, double sampleRate, juce::int64 seed)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    const auto hitSpacing = juce::roundToInt (sampleRate * 0.25);
+    const auto decayPerSample = std::exp (-1.0 / (0.03 * sampleRate));
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto level = 0.0;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (i % hitSpacing == channel * 200)
+                level = 0.3 + 0.6 * random.nextDouble();
+
+            level *= decayPerSample;
+            buffer.setSample (channel, i, (float) (level * (2.0 * random.nextDouble() - 1.0)));
+        }
+    }
+
+    return buffer;
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate,
+                                                                          (unsigned int) samples.getNumChannels(),
+                                                                          bitsPerSample, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "cannot read " << file.getFullPathName();
+        return {};
+    }
+
+    juce::AudioBuffer<float> samples ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&samples, 0, samples.getNumSamples(), 0, true, true);
+    return samples;
+}
+
+juce::AudioBuffer<float> processDirectly (OndravellAudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                          double sampleRate, int blockSize, int tailSamples)
+{
+    const auto numChannels = input.getNumChannels();
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    EXPECT_TRUE (processor.setBusesLayout (layout));
+
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const auto total = input.getNumSamples() + tailSamples;
+    juce::AudioBuffer<float> output (numChannels, total);
+    output.clear();
+    output.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
+
+    if (numChannels == 2)
+        output.copyFrom (1, 0, input, 1, 0, input.getNumSamples());
+
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < total; start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, total - start);
+        juce::AudioBuffer<float> block (numChannels, length);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            block.copyFrom (channel, 0, output, channel, start, length);
+
+        processor.processBlock (block, midi);
+
+        for (int channel = 0; channel < numChannels; ++channel)
+            output.copyFrom (channel, start, block, channel, 0, length);
+    }
+
+    return output;
+}
