@@ -10,6 +10,15 @@
 #include <utility>
 #include <vector>
 
+// SSE2 is part of every x86-64 target; other targets get the plain loops, which
+// PARTITIONED_CONVOLVER_NO_SIMD also selects so that they can be tested here.
+#if (defined (__SSE2__) || defined (_M_X64)) && ! defined (PARTITIONED_CONVOLVER_NO_SIMD)
+ #define PARTITIONED_CONVOLVER_SSE 1
+ #include <emmintrin.h>
+#else
+ #define PARTITIONED_CONVOLVER_SSE 0
+#endif
+
 namespace
 {
     // The FFTW planner keeps global state; executing plans is thread-safe, creating
@@ -20,13 +29,8 @@ namespace
         return mutex;
     }
 
-    // The vector kernels below work on groups of this many floats so that the
-    // compiler can vectorise them with fixed-length loops at any optimisation level.
+    // The kernels below work on groups of this many floats: two SSE registers.
     constexpr size_t groupSize = 8;
-
-    // Spectrum arrays are padded to this many floats so that every slot keeps the
-    // alignment of the buffers FFTW planned with.
-    constexpr size_t spectrumPadding = 16;
 
     constexpr size_t roundUp (size_t value, size_t multiple) noexcept
     {
@@ -67,7 +71,7 @@ namespace
             if (data == nullptr)
                 throw std::bad_alloc();
 
-            std::fill (data.get(), data.get() + size, 0.0f);
+            clear();
         }
 
         float* get() const noexcept        { return data.get(); }
@@ -81,45 +85,34 @@ namespace
     };
 
     //==============================================================================
-    /** Points at one half-spectrum stored as separate real and imaginary arrays. */
-    struct SpectrumRef
-    {
-        float* re = nullptr;
-        float* im = nullptr;
-    };
-
-    /** A contiguous set of equally sized spectra, each padded for alignment. */
-    class SpectrumArray
+    /** Equally sized blocks of floats in one aligned allocation, each padded so that
+        every block keeps the alignment FFTW planned with.
+    */
+    class BlockArray
     {
     public:
-        SpectrumArray() = default;
+        BlockArray() = default;
 
-        SpectrumArray (size_t numSpectraToHold, size_t numBins)
-            : stride (roundUp (numBins, spectrumPadding)),
-              numSpectra (numSpectraToHold),
-              storage (2 * stride * numSpectraToHold)
+        BlockArray (size_t numBlocks, size_t floatsPerBlock)
+            : stride (roundUp (floatsPerBlock, blockPadding)),
+              storage (stride * numBlocks)
         {
         }
 
-        SpectrumRef operator[] (size_t index) const noexcept
-        {
-            auto* base = storage.get() + 2 * stride * index;
-            return { base, base + stride };
-        }
+        float* operator[] (size_t index) const noexcept    { return storage.get() + stride * index; }
 
-        size_t getNumSpectra() const noexcept    { return numSpectra; }
-        size_t getStride() const noexcept        { return stride; }
-
-        void clear() noexcept                    { storage.clear(); }
+        size_t getStride() const noexcept    { return stride; }
 
     private:
-        size_t stride = 0, numSpectra = 0;
+        static constexpr size_t blockPadding = 16;
+
+        size_t stride = 0;
         AlignedFloats storage;
     };
 
     //==============================================================================
-    /** Real-to-complex and complex-to-real transforms of one size, usable on any
-        buffers that share the alignment of AlignedFloats and SpectrumArray slots.
+    /** Real-to-complex and complex-to-real transforms of one size, with spectra as
+        interleaved (re, im) pairs, usable on any BlockArray or AlignedFloats buffers.
     */
     class RealFft
     {
@@ -130,14 +123,12 @@ namespace
             : size (fftSize)
         {
             AlignedFloats time (size);
-            SpectrumArray spectrum (1, getNumBins());
-            auto bins = spectrum[0];
-
-            fftwf_iodim dim { static_cast<int> (size), 1, 1 };
+            AlignedFloats spectrum (getNumSpectrumFloats());
+            auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.get());
 
             const std::lock_guard<std::mutex> lock (getFftwPlannerMutex());
-            forwardPlan = fftwf_plan_guru_split_dft_r2c (1, &dim, 0, nullptr, time.get(), bins.re, bins.im, FFTW_ESTIMATE);
-            inversePlan = fftwf_plan_guru_split_dft_c2r (1, &dim, 0, nullptr, bins.re, bins.im, time.get(), FFTW_ESTIMATE);
+            forwardPlan = fftwf_plan_dft_r2c_1d (static_cast<int> (size), time.get(), bins, FFTW_ESTIMATE);
+            inversePlan = fftwf_plan_dft_c2r_1d (static_cast<int> (size), bins, time.get(), FFTW_ESTIMATE);
         }
 
         ~RealFft()
@@ -165,19 +156,19 @@ namespace
             return *this;
         }
 
-        bool isValid() const noexcept           { return forwardPlan != nullptr && inversePlan != nullptr; }
-        size_t getNumBins() const noexcept      { return size / 2 + 1; }
+        bool isValid() const noexcept                   { return forwardPlan != nullptr && inversePlan != nullptr; }
+        size_t getNumSpectrumFloats() const noexcept    { return 2 * (size / 2 + 1); }
 
-        void forward (const float* time, SpectrumRef spectrum) const noexcept
+        void forward (const float* time, float* spectrum) const noexcept
         {
             // FFTW's new-array execute takes a non-const input but leaves r2c input intact.
-            fftwf_execute_split_dft_r2c (forwardPlan, const_cast<float*> (time), spectrum.re, spectrum.im);
+            fftwf_execute_dft_r2c (forwardPlan, const_cast<float*> (time), reinterpret_cast<fftwf_complex*> (spectrum));
         }
 
         /** Unnormalised inverse; destroys the spectrum it reads. */
-        void inverse (SpectrumRef spectrum, float* time) const noexcept
+        void inverse (float* spectrum, float* time) const noexcept
         {
-            fftwf_execute_split_dft_c2r (inversePlan, spectrum.re, spectrum.im, time);
+            fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (spectrum), time);
         }
 
     private:
@@ -202,73 +193,113 @@ namespace
     };
 
     //==============================================================================
-    /** result = start + sum of x[k] * h[k] over count pairs, bin by bin.
+    /** The spectra of a response split into equal partitions, kept in the form the
+        multiply-accumulate kernel wants.
 
-        Works on whole groups of bins; the padding of SpectrumArray slots makes the
-        extra bins safe to touch. start may be null for zero.
+        An interleaved product x * h is computed as x * (hr, hr) + swapped (x) * (-hi, hi),
+        so each partition stores those two real arrays instead of h itself.
     */
-    void sumOfProducts (const SpectrumRef* x, const SpectrumRef* h, size_t count,
-                        const SpectrumRef* start, SpectrumRef result, size_t numBins) noexcept
+    class PartitionSpectra
     {
-        const auto numGroups = roundUp (numBins, groupSize) / groupSize;
+    public:
+        PartitionSpectra() = default;
 
-        for (size_t g = 0; g < numGroups; ++g)
+        /** Splits h into numPartitions pieces of partitionSize samples (zero-padded at
+            the end), each transformed at twice its length and scaled for FFTW's
+            unnormalised inverse.
+        */
+        PartitionSpectra (const RealFft& fft, const float* h, size_t hLen, size_t partitionSize, size_t numPartitions)
+            : numFloats (fft.getNumSpectrumFloats()),
+              blocks (2 * numPartitions, numFloats)
         {
-            const auto offset = g * groupSize;
-            float re[groupSize], im[groupSize];
+            AlignedFloats segment (2 * partitionSize);
+            AlignedFloats spectrum (numFloats);
+            const auto scale = 1.0f / static_cast<float> (2 * partitionSize);
 
-            for (size_t l = 0; l < groupSize; ++l)
+            for (size_t p = 0; p < numPartitions; ++p)
             {
-                re[l] = start != nullptr ? start->re[offset + l] : 0.0f;
-                im[l] = start != nullptr ? start->im[offset + l] : 0.0f;
+                segment.clear();
+                const auto begin = p * partitionSize;
+                const auto count = begin < hLen ? std::min (partitionSize, hLen - begin) : 0;
+
+                for (size_t i = 0; i < count; ++i)
+                    segment.get()[i] = h[begin + i] * scale;
+
+                fft.forward (segment.get(), spectrum.get());
+
+                auto* same = getSame (p);
+                auto* swapped = getSwapped (p);
+
+                for (size_t i = 0; i < numFloats; i += 2)
+                {
+                    const auto re = spectrum.get()[i], im = spectrum.get()[i + 1];
+                    same[i] = re;
+                    same[i + 1] = re;
+                    swapped[i] = -im;
+                    swapped[i + 1] = im;
+                }
             }
+        }
+
+        float* getSame (size_t partition) const noexcept       { return blocks[2 * partition]; }
+        float* getSwapped (size_t partition) const noexcept    { return blocks[2 * partition + 1]; }
+
+    private:
+        size_t numFloats = 0;
+        BlockArray blocks;
+    };
+
+    /** result = start + sum of x[k] * h[firstPartition + k] over count spectra, where x
+        are interleaved spectra and h is in PartitionSpectra form. start may be null for
+        zero. Works on whole groups of four bins; BlockArray padding makes the extra bins
+        safe to touch.
+    */
+    void multiplyAccumulate (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
+                             const float* start, float* result, size_t numFloats) noexcept
+    {
+        for (size_t g = 0; g < numFloats; g += groupSize)
+        {
+           #if PARTITIONED_CONVOLVER_SSE
+            auto acc0 = start != nullptr ? _mm_load_ps (start + g) : _mm_setzero_ps();
+            auto acc1 = start != nullptr ? _mm_load_ps (start + g + 4) : _mm_setzero_ps();
 
             for (size_t k = 0; k < count; ++k)
             {
-                const auto* xr = x[k].re + offset;
-                const auto* xi = x[k].im + offset;
-                const auto* hr = h[k].re + offset;
-                const auto* hi = h[k].im + offset;
+                const auto* xs = x[k] + g;
+                const auto* same = h.getSame (firstPartition + k) + g;
+                const auto* swapped = h.getSwapped (firstPartition + k) + g;
 
-                for (size_t l = 0; l < groupSize; ++l)
-                {
-                    re[l] += xr[l] * hr[l] - xi[l] * hi[l];
-                    im[l] += xr[l] * hi[l] + xi[l] * hr[l];
-                }
+                const auto x0 = _mm_load_ps (xs), x1 = _mm_load_ps (xs + 4);
+                const auto s0 = _mm_shuffle_ps (x0, x0, _MM_SHUFFLE (2, 3, 0, 1));
+                const auto s1 = _mm_shuffle_ps (x1, x1, _MM_SHUFFLE (2, 3, 0, 1));
+
+                acc0 = _mm_add_ps (acc0, _mm_add_ps (_mm_mul_ps (x0, _mm_load_ps (same)),
+                                                     _mm_mul_ps (s0, _mm_load_ps (swapped))));
+                acc1 = _mm_add_ps (acc1, _mm_add_ps (_mm_mul_ps (x1, _mm_load_ps (same + 4)),
+                                                     _mm_mul_ps (s1, _mm_load_ps (swapped + 4))));
             }
+
+            _mm_store_ps (result + g, acc0);
+            _mm_store_ps (result + g + 4, acc1);
+           #else
+            float acc[groupSize];
 
             for (size_t l = 0; l < groupSize; ++l)
+                acc[l] = start != nullptr ? start[g + l] : 0.0f;
+
+            for (size_t k = 0; k < count; ++k)
             {
-                result.re[offset + l] = re[l];
-                result.im[offset + l] = im[l];
+                const auto* xs = x[k] + g;
+                const auto* same = h.getSame (firstPartition + k) + g;
+                const auto* swapped = h.getSwapped (firstPartition + k) + g;
+
+                for (size_t l = 0; l < groupSize; ++l)
+                    acc[l] += xs[l] * same[l] + xs[l ^ 1] * swapped[l];
             }
+
+            std::copy (acc, acc + groupSize, result + g);
+           #endif
         }
-    }
-
-    /** Splits h into numPartitions pieces of partitionSize samples (zero-padded at the
-        end) and stores the spectrum of each, padded to twice its length and scaled for
-        FFTW's unnormalised inverse.
-    */
-    SpectrumArray makePartitionSpectra (const RealFft& fft, const float* h, size_t hLen,
-                                        size_t partitionSize, size_t numPartitions)
-    {
-        SpectrumArray spectra (numPartitions, fft.getNumBins());
-        AlignedFloats segment (2 * partitionSize);
-        const auto scale = 1.0f / static_cast<float> (2 * partitionSize);
-
-        for (size_t p = 0; p < numPartitions; ++p)
-        {
-            segment.clear();
-            const auto begin = p * partitionSize;
-            const auto count = begin < hLen ? std::min (partitionSize, hLen - begin) : 0;
-
-            for (size_t i = 0; i < count; ++i)
-                segment.get()[i] = h[begin + i] * scale;
-
-            fft.forward (segment.get(), spectra[p]);
-        }
-
-        return spectra;
     }
 
     //==============================================================================
@@ -309,40 +340,57 @@ namespace
             const auto* window = samples.get() + writePos - historyLength;
             writePos += n;
 
-            const auto numGroups = roundUp (n, groupSize) / groupSize;
-
-            for (size_t g = 0; g < numGroups; ++g)
+            for (size_t g = 0; g < n; g += groupSize)
             {
                 float sum[groupSize];
-                filterGroup (reversedTaps.get(), numTaps, window + g * groupSize, sum);
+                filterGroup (reversedTaps.get(), numTaps, window + g, sum);
 
-                const auto count = std::min (groupSize, n - g * groupSize);
-                std::copy (sum, sum + count, output + g * groupSize);
+                const auto count = std::min (groupSize, n - g);
+                std::copy (sum, sum + count, output + g);
             }
         }
 
     private:
-        // Four partial sums per output break the add-latency chain along the taps.
+        /** Eight consecutive outputs; taps are taken four at a time into separate sums
+            so that the additions do not wait on each other.
+        */
         static void filterGroup (const float* taps, size_t numTapsInMultiplesOf4,
                                  const float* x, float* result) noexcept
         {
-            float a0[groupSize] = {}, a1[groupSize] = {}, a2[groupSize] = {}, a3[groupSize] = {};
+           #if PARTITIONED_CONVOLVER_SSE
+            // Named accumulators: an array of them is not reliably kept in registers.
+            auto a0 = _mm_setzero_ps(), b0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), b1 = _mm_setzero_ps();
+            auto a2 = _mm_setzero_ps(), b2 = _mm_setzero_ps(), a3 = _mm_setzero_ps(), b3 = _mm_setzero_ps();
 
             for (size_t j = 0; j < numTapsInMultiplesOf4; j += 4)
             {
-                const auto t0 = taps[j], t1 = taps[j + 1], t2 = taps[j + 2], t3 = taps[j + 3];
+                const auto* xj = x + j;
+                const auto t0 = _mm_set1_ps (taps[j]),     t1 = _mm_set1_ps (taps[j + 1]);
+                const auto t2 = _mm_set1_ps (taps[j + 2]), t3 = _mm_set1_ps (taps[j + 3]);
 
-                for (size_t l = 0; l < groupSize; ++l)
-                {
-                    a0[l] += t0 * x[j + l];
-                    a1[l] += t1 * x[j + 1 + l];
-                    a2[l] += t2 * x[j + 2 + l];
-                    a3[l] += t3 * x[j + 3 + l];
-                }
+                a0 = _mm_add_ps (a0, _mm_mul_ps (t0, _mm_loadu_ps (xj)));
+                b0 = _mm_add_ps (b0, _mm_mul_ps (t0, _mm_loadu_ps (xj + 4)));
+                a1 = _mm_add_ps (a1, _mm_mul_ps (t1, _mm_loadu_ps (xj + 1)));
+                b1 = _mm_add_ps (b1, _mm_mul_ps (t1, _mm_loadu_ps (xj + 5)));
+                a2 = _mm_add_ps (a2, _mm_mul_ps (t2, _mm_loadu_ps (xj + 2)));
+                b2 = _mm_add_ps (b2, _mm_mul_ps (t2, _mm_loadu_ps (xj + 6)));
+                a3 = _mm_add_ps (a3, _mm_mul_ps (t3, _mm_loadu_ps (xj + 3)));
+                b3 = _mm_add_ps (b3, _mm_mul_ps (t3, _mm_loadu_ps (xj + 7)));
             }
 
+            _mm_storeu_ps (result,     _mm_add_ps (_mm_add_ps (a0, a1), _mm_add_ps (a2, a3)));
+            _mm_storeu_ps (result + 4, _mm_add_ps (_mm_add_ps (b0, b1), _mm_add_ps (b2, b3)));
+           #else
+            float a[4][groupSize] = {};
+
+            for (size_t j = 0; j < numTapsInMultiplesOf4; j += 4)
+                for (size_t t = 0; t < 4; ++t)
+                    for (size_t l = 0; l < groupSize; ++l)
+                        a[t][l] += taps[j + t] * x[j + t + l];
+
             for (size_t l = 0; l < groupSize; ++l)
-                result[l] = (a0[l] + a1[l]) + (a2[l] + a3[l]);
+                result[l] = (a[0][l] + a[1][l]) + (a[2][l] + a[3][l]);
+           #endif
         }
 
         size_t numTaps = 0, historyLength = 0, capacity = 0;
@@ -358,7 +406,7 @@ namespace
         OutputAccumulator() = default;
 
         explicit OutputAccumulator (size_t maxLookAhead)
-            : size (std::max<size_t> (roundUpToPowerOfTwo (maxLookAhead), 1)),
+            : size (roundUpToPowerOfTwo (std::max<size_t> (maxLookAhead, 1))),
               mask (size - 1),
               buffer (size)
         {
@@ -367,7 +415,7 @@ namespace
         /** Adds n samples that belong delay samples after the next one to be read. */
         void add (const float* source, size_t n, size_t delay) noexcept
         {
-            auto pos = (readPos + delay) & mask;
+            const auto pos = (readPos + delay) & mask;
             const auto firstPart = std::min (n, size - pos);
 
             for (size_t i = 0; i < firstPart; ++i)
@@ -377,24 +425,20 @@ namespace
                 buffer.get()[i - firstPart] += source[i];
         }
 
-        /** Adds the next n samples to output and frees their slots; n must not cross
-            the end of the buffer, which holds as long as reads stay aligned to a power
-            of two no larger than the buffer.
+        /** Adds the next n samples to output and frees their slots. n must not cross the
+            end of the buffer, which holds while reads stay within blocks of a power of
+            two no larger than the buffer.
         */
         void readAndClear (float* output, size_t n) noexcept
         {
             auto* slots = buffer.get() + readPos;
 
             for (size_t i = 0; i < n; ++i)
-            {
                 output[i] += slots[i];
-                slots[i] = 0.0f;
-            }
 
+            std::fill (slots, slots + n, 0.0f);
             readPos = (readPos + n) & mask;
         }
-
-        size_t getSize() const noexcept    { return size; }
 
     private:
         static size_t roundUpToPowerOfTwo (size_t value) noexcept
@@ -431,22 +475,15 @@ namespace
                 return;
 
             const auto sectionLength = offset < hLen ? hLen - offset : 0;
-            partitionSpectra = makePartitionSpectra (fft, h + std::min (offset, hLen), sectionLength, blockSize, numPartitions);
-            inputSpectra = SpectrumArray (numPartitions, fft.getNumBins());
-            sum = SpectrumArray (1, fft.getNumBins());
+            partitions = PartitionSpectra (fft, h + std::min (offset, hLen), sectionLength, blockSize, numPartitions);
+            inputSpectra = BlockArray (numPartitions, fft.getNumSpectrumFloats());
+            sum = BlockArray (1, fft.getNumSpectrumFloats());
             inputWindow = AlignedFloats (2 * blockSize);
             outputWindow = AlignedFloats (2 * blockSize);
-
-            inputRefs.resize (numPartitions);
-            partitionRefs.resize (numPartitions);
-
-            for (size_t p = 0; p < numPartitions; ++p)
-                partitionRefs[p] = partitionSpectra[p];
+            orderedInputs.resize (numPartitions);
         }
 
-        bool isValid() const noexcept           { return fft.isValid(); }
-        size_t getBlockSize() const noexcept    { return blockSize; }
-        size_t getLookAhead() const noexcept    { return offset; }
+        bool isValid() const noexcept    { return fft.isValid(); }
 
         /** Appends input; never called with more samples than the current block lacks. */
         void write (const float* input, size_t n) noexcept
@@ -467,9 +504,9 @@ namespace
             fft.forward (inputWindow.get(), inputSpectra[newest]);
 
             for (size_t p = 0; p < numPartitions; ++p)
-                inputRefs[p] = inputSpectra[(newest + numPartitions - p) % numPartitions];
+                orderedInputs[p] = inputSpectra[(newest + numPartitions - p) % numPartitions];
 
-            sumOfProducts (inputRefs.data(), partitionRefs.data(), numPartitions, nullptr, sum[0], fft.getNumBins());
+            multiplyAccumulate (orderedInputs.data(), partitions, 0, numPartitions, nullptr, sum[0], fft.getNumSpectrumFloats());
             fft.inverse (sum[0], outputWindow.get());
 
             // Overlap-save: only the second half of the circular result is free of wrap-around.
@@ -482,9 +519,10 @@ namespace
     private:
         size_t blockSize, offset, numPartitions;
         RealFft fft;
-        SpectrumArray partitionSpectra, inputSpectra, sum;
+        PartitionSpectra partitions;
+        BlockArray inputSpectra, sum;
         AlignedFloats inputWindow, outputWindow;
-        std::vector<SpectrumRef> inputRefs, partitionRefs;
+        std::vector<const float*> orderedInputs;
         size_t fill = 0, newest = 0;
     };
 }
@@ -494,9 +532,10 @@ namespace
 class PartitionedConvolver::NonUniformEngine
 {
 public:
-    // Chosen by benchmark with a response of about 9000 samples: a direct head of
-    // 128 taps, then 128-sample partitions up to 1024 and 1024-sample ones after that.
-    static constexpr size_t headLength = 128;
+    // Measured best among heads of 32 to 128 taps and growth factors of 4 to 16 for
+    // responses of about 9000 samples: a 64-tap head, then 64-sample partitions up to
+    // 512, 512-sample ones up to 2048 and the largest allowed block after that.
+    static constexpr size_t headLength = 64;
     static constexpr size_t growthFactor = 8;
 
     bool init (size_t maxBlockSize, const float* h, size_t hLen)
@@ -532,7 +571,7 @@ public:
             blockSize = nextBlockSize;
         }
 
-        output = OutputAccumulator (std::max (lookAhead, smallestBlock));
+        output = OutputAccumulator (lookAhead);
         return true;
     }
 
@@ -594,19 +633,14 @@ public:
         if (! fft.isValid())
             return false;
 
-        partitionSpectra = makePartitionSpectra (fft, h, hLen, blockSize, numPartitions);
-        inputSpectra = SpectrumArray (numPartitions, fft.getNumBins());
-        scratch = SpectrumArray (2, fft.getNumBins());
+        partitions = PartitionSpectra (fft, h, hLen, blockSize, numPartitions);
+        inputSpectra = BlockArray (numPartitions, fft.getNumSpectrumFloats());
+        olderBlocks = BlockArray (1, fft.getNumSpectrumFloats());
+        current = BlockArray (1, fft.getNumSpectrumFloats());
         inputBlock = AlignedFloats (2 * blockSize);
         result = AlignedFloats (2 * blockSize);
         overlap = AlignedFloats (blockSize);
-
-        inputRefs.resize (numPartitions);
-        partitionRefs.resize (numPartitions);
-
-        for (size_t p = 0; p < numPartitions; ++p)
-            partitionRefs[p] = partitionSpectra[p];
-
+        orderedInputs.resize (numPartitions);
         return true;
     }
 
@@ -618,19 +652,16 @@ public:
             return;
         }
 
-        const auto olderBlocks = scratch[0];
-        const auto current = scratch[1];
-
         while (len > 0)
         {
             const auto n = std::min (len, blockSize - fill);
             std::copy (input, input + n, inputBlock.get() + fill);
 
             // The slot of the oldest block is free: the older blocks' sum no longer needs it.
-            const auto slot = inputSpectra[(newest + 1) % numPartitions];
-            fft.forward (inputBlock.get(), slot);
-            sumOfProducts (&slot, &partitionRefs[0], 1, &olderBlocks, current, fft.getNumBins());
-            fft.inverse (current, result.get());
+            const float* slot = inputSpectra[(newest + 1) % numPartitions];
+            fft.forward (inputBlock.get(), inputSpectra[(newest + 1) % numPartitions]);
+            multiplyAccumulate (&slot, partitions, 0, 1, olderBlocks[0], current[0], fft.getNumSpectrumFloats());
+            fft.inverse (current[0], result.get());
 
             for (size_t i = 0; i < n; ++i)
                 out[i] = result.get()[fill + i] + overlap.get()[fill + i];
@@ -656,17 +687,18 @@ private:
 
         // Everything the next block needs from the blocks already complete.
         for (size_t p = 1; p < numPartitions; ++p)
-            inputRefs[p] = inputSpectra[(newest + 1 + numPartitions - p) % numPartitions];
+            orderedInputs[p - 1] = inputSpectra[(newest + 1 + numPartitions - p) % numPartitions];
 
-        sumOfProducts (inputRefs.data() + 1, partitionRefs.data() + 1, numPartitions - 1,
-                       nullptr, scratch[0], fft.getNumBins());
+        multiplyAccumulate (orderedInputs.data(), partitions, 1, numPartitions - 1,
+                            nullptr, olderBlocks[0], fft.getNumSpectrumFloats());
     }
 
     size_t blockSize = 0, numPartitions = 0;
     RealFft fft;
-    SpectrumArray partitionSpectra, inputSpectra, scratch;
+    PartitionSpectra partitions;
+    BlockArray inputSpectra, olderBlocks, current;
     AlignedFloats inputBlock, result, overlap;
-    std::vector<SpectrumRef> inputRefs, partitionRefs;
+    std::vector<const float*> orderedInputs;
     size_t fill = 0, newest = 0;
 };
 
