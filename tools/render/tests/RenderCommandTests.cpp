@@ -66,6 +66,8 @@ struct RenderMatchCase
 {
     int numChannels;
     int blockSize;
+
+    friend void PrintTo (const RenderMatchCase& c, std::ostream* os)    { *os << c.numChannels << " channels, blocks of " << c.blockSize; }
 };
 
 class RenderMatchesProcessor  : public testing::TestWithParam<RenderMatchCase> {};
@@ -211,6 +213,8 @@ struct BadInputCase
     const char* what;
     juce::StringArray arguments;
     const char* message;
+
+    friend void PrintTo (const BadInputCase& c, std::ostream* os)    { *os << c.what; }
 };
 
 class RenderBadInput  : public testing::TestWithParam<BadInputCase>
