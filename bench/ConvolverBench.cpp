@@ -70,13 +70,14 @@ namespace
         setSamplesProcessed (state, blockSize);
     }
 
-    // The slowest single call among the host blocks of range(0) samples that make up
-    // one period of the largest partition; each iteration reports that call's time.
+    // The call that completes a block of pluginBlockSize samples: there every stage of
+    // the non-uniform layout runs at once, and the uniform layout starts a new block.
+    // Only that call is timed; the calls before it just bring the convolver there.
     template <Layout layout>
     void convolverHeaviestCall (benchmark::State& state)
     {
         const auto blockSize = static_cast<size_t> (state.range (0));
-        const auto callsPerPeriod = std::max<size_t> (1, 8192 / blockSize);
+        const auto callsPerPeriod = pluginBlockSize / blockSize;
         const auto response = makeResponse();
 
         PartitionedConvolver convolver (layout);
@@ -87,25 +88,23 @@ namespace
 
         for (auto _ : state)
         {
-            double slowest = 0.0;
-
-            for (size_t call = 0; call < callsPerPeriod; ++call)
-            {
-                const auto start = std::chrono::steady_clock::now();
+            for (size_t call = 1; call < callsPerPeriod; ++call)
                 convolver.process (input.data(), output.data(), blockSize);
-                const auto end = std::chrono::steady_clock::now();
 
-                benchmark::DoNotOptimize (output.data());
-                slowest = std::max (slowest, std::chrono::duration<double> (end - start).count());
-            }
+            const auto start = std::chrono::steady_clock::now();
+            convolver.process (input.data(), output.data(), blockSize);
+            const auto end = std::chrono::steady_clock::now();
 
-            state.SetIterationTime (slowest);
+            benchmark::DoNotOptimize (output.data());
+            state.SetIterationTime (std::chrono::duration<double> (end - start).count());
         }
     }
 }
 
-BENCHMARK (convolverBlock<Layout::nonUniform>)->Name ("Convolver/nonUniform")->RangeMultiplier (4)->Range (1, 4096);
-BENCHMARK (convolverBlock<Layout::uniform>)->Name ("Convolver/uniform2048")->RangeMultiplier (4)->Range (1, 4096);
+BENCHMARK (convolverBlock<Layout::nonUniform>)->Name ("Convolver/nonUniform")
+    ->Arg (1)->Arg (16)->Arg (64)->Arg (256)->Arg (1024)->Arg (4096);
+BENCHMARK (convolverBlock<Layout::uniform>)->Name ("Convolver/uniform2048")
+    ->Arg (1)->Arg (16)->Arg (64)->Arg (256)->Arg (1024)->Arg (4096);
 
 BENCHMARK (convolverHeaviestCall<Layout::nonUniform>)->Name ("ConvolverHeaviestCall/nonUniform")
     ->Arg (64)->Arg (256)->UseManualTime()->Unit (benchmark::kMicrosecond);
