@@ -162,9 +162,9 @@ namespace
                                            CallPattern { "threeThousand", { 3000 } },
                                            CallPattern { "mixedSmall", { 1, 7, 128, 33, 1023, 2, 515 } },
                                            CallPattern { "random", randomCallSizes() })),
-        [] (const auto& info)
+        [] (const auto& paramInfo)
         {
-            return layoutName (std::get<0> (info.param)) + "_" + std::get<1> (info.param).name;
+            return layoutName (std::get<0> (paramInfo.param)) + "_" + std::get<1> (paramInfo.param).name;
         });
 
     //==============================================================================
@@ -256,7 +256,7 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (Layouts, ConvolverLayouts,
                               testing::Values (Layout::nonUniform, Layout::uniform),
-                              [] (const auto& info) { return layoutName (info.param); });
+                              [] (const auto& paramInfo) { return layoutName (paramInfo.param); });
 
     //==============================================================================
     // A short response lies entirely in the direct head, where an impulse passes the

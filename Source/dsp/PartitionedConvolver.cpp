@@ -46,7 +46,7 @@ namespace
     {
         constexpr double silenceThreshold = 0.000001;
 
-        while (irLen > 0 && std::abs ((double) ir[irLen - 1]) < silenceThreshold)
+        while (irLen > 0 && std::abs (static_cast<double> (ir[irLen - 1])) < silenceThreshold)
             --irLen;
 
         return irLen;
@@ -74,10 +74,9 @@ namespace
             clear();
         }
 
-        float* get() const noexcept        { return data.get(); }
-        size_t getSize() const noexcept    { return size; }
+        float* get() const noexcept    { return data.get(); }
 
-        void clear() noexcept              { std::fill (data.get(), data.get() + size, 0.0f); }
+        void clear() noexcept          { std::fill (data.get(), data.get() + size, 0.0f); }
 
     private:
         std::unique_ptr<float, FftwFree> data;
@@ -100,8 +99,6 @@ namespace
         }
 
         float* operator[] (size_t index) const noexcept    { return storage.get() + stride * index; }
-
-        size_t getStride() const noexcept    { return stride; }
 
     private:
         static constexpr size_t blockPadding = 16;
