@@ -1,4 +1,5 @@
 #include "CustomAudioParameters.h"
+#include "NumberText.h"
 
 #include <cmath>
 
@@ -61,7 +62,7 @@ juce::String CustomAudioParameterFloat::getText (float normalisedValue, int maxi
 
 float CustomAudioParameterFloat::getValueForText (const juce::String& text) const
 {
-    return convertTo0to1 ((float) text.getDoubleValue());
+    return convertTo0to1 ((float) NumberText::readDouble (text));
 }
 
 //==============================================================================
@@ -123,7 +124,7 @@ juce::String CustomAudioParameterDoubleLog::getText (float normalisedValue, int 
 
 float CustomAudioParameterDoubleLog::getValueForText (const juce::String& text) const
 {
-    return (float) toNormalised (text.getDoubleValue());
+    return (float) toNormalised (NumberText::readDouble (text));
 }
 
 //==============================================================================

@@ -30,7 +30,7 @@ public:
     /** The one-pole coefficient for a smoothing time in milliseconds at a sample rate. */
     static float coefficientFor (float timeMs, double sampleRate) noexcept
     {
-        if (sampleRate <= 0.0)
+        if (! (sampleRate > 0.0))
             return 0.0f;
 
         const auto k = (1.0f / (float) sampleRate) * -6.2831855f * 1000.0f;

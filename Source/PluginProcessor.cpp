@@ -14,6 +14,17 @@ namespace
     // meaningful (and the three frequency parameters reach 20 kHz, past Nyquist at 32 kHz).
     constexpr double maxCutoffOverSampleRate = 0.49;
 
+    // Well above any rate a host runs at; the reverb sizes its delay lines from the
+    // rate, so an absurd one would make prepareToPlay allocate without bound.
+    constexpr double maxSampleRate = 1.0e6;
+
+    /** False for rates no chain stage can be designed for: zero, negative, NaN,
+        infinite or absurdly high ones, which some hosts pass while setting up. */
+    bool isUsableSampleRate (double sampleRate) noexcept
+    {
+        return sampleRate > 0.0 && sampleRate <= maxSampleRate;
+    }
+
     /** A linear parameter's value as the chain may use it: the parameter itself keeps
         whatever the host, a text or a saved state gave it, but a coefficient built
         from a value outside its range can make the chain blow up. */
@@ -40,7 +51,14 @@ namespace
 
     double readCutoff (const CustomAudioParameterDoubleLog& parameter, double sampleRate) noexcept
     {
-        return juce::jmin (parameter.value.get(), sampleRate * maxCutoffOverSampleRate);
+        // The class keeps its value inside the range; this also holds for a value
+        // stored into the atomic directly.
+        auto plain = parameter.value.get();
+
+        if (! std::isfinite (plain))
+            plain = parameter.defaultValue;
+
+        return juce::jmin (parameter.limitToRange (plain), sampleRate * maxCutoffOverSampleRate);
     }
 }
 
@@ -147,7 +165,7 @@ void OndravellAudioProcessor::setNoiseSeed (juce::int64 seed)
 void OndravellAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     // A host that prepares at a rate of zero would leave the reverb with empty delay lines.
-    if (sampleRate <= 0.0)
+    if (! isUsableSampleRate (sampleRate))
         return;
 
     updateFilters (sampleRate);
@@ -159,7 +177,7 @@ void OndravellAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void OndravellAudioProcessor::updateFilters (double sampleRate)
 {
-    if (sampleRate <= 0.0)
+    if (! isUsableSampleRate (sampleRate))
         return;
 
     const auto lpPre  = readCutoff (*lpPreParam,  sampleRate);
@@ -175,7 +193,9 @@ void OndravellAudioProcessor::updateFilters (double sampleRate)
 
 void OndravellAudioProcessor::updateCoefficients()
 {
-    const auto sampleRate = getSampleRate();
+    // Until a host has given a usable rate the envelope runs unsmoothed and the
+    // filters keep their coefficients.
+    const auto sampleRate = isUsableSampleRate (getSampleRate()) ? getSampleRate() : 0.0;
 
     envelopeNoise.attackCoefficient  = EnvelopeNoise::coefficientFor (readLimited (*attackParam),  sampleRate);
     envelopeNoise.releaseCoefficient = EnvelopeNoise::coefficientFor (readLimited (*releaseParam), sampleRate);

@@ -1,11 +1,107 @@
 #include "StateBlob.h"
 #include "CustomAudioParameters.h"
+#include "NumberText.h"
 
 #include <cstdio>
 
 namespace
 {
     constexpr juce::uint32 xmlBlobMagic = 0x21324356;
+
+    /** Whether text is valid UTF-8 in the strict sense: no stray or missing
+        continuation bytes, no overlong forms, no surrogates, nothing above U+10FFFF.
+        JUCE's XML parser steps over the bytes that a lead byte announces without
+        looking at them, and JUCE's strings re-encode overlong forms into buffers sized
+        for the short ones. */
+    bool isStrictUtf8 (const juce::uint8* bytes, int length)
+    {
+        for (int i = 0; i < length;)
+        {
+            const auto lead = bytes[i];
+
+            if (lead < 0x80)
+            {
+                ++i;
+                continue;
+            }
+
+            int numContinuations = 0;
+            juce::uint32 codePoint = 0, smallest = 0;
+
+            if      ((lead & 0xe0) == 0xc0)  { numContinuations = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
+            else if ((lead & 0xf0) == 0xe0)  { numContinuations = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
+            else if ((lead & 0xf8) == 0xf0)  { numContinuations = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
+            else                             return false;
+
+            if (length - i <= numContinuations)
+                return false;
+
+            for (int k = 1; k <= numContinuations; ++k)
+            {
+                const auto continuation = bytes[i + k];
+
+                if ((continuation & 0xc0) != 0x80)
+                    return false;
+
+                codePoint = (codePoint << 6) | (continuation & 0x3fu);
+            }
+
+            if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+                return false;
+
+            i += numContinuations + 1;
+        }
+
+        return true;
+    }
+
+    /** True for a processing instruction ("<?") after the root element has begun:
+        JUCE's XML parser loops forever on one inside an element that text follows.
+        Before the root, where a declaration may stand, it handles them. */
+    bool holdsInstructionInsideTheRoot (const char* text, int length)
+    {
+        int i = 0;
+
+        while (i < length - 1 && ! (text[i] == '<' && text[i + 1] != '?' && text[i + 1] != '!'))
+            ++i;
+
+        for (; i < length - 1; ++i)
+            if (text[i] == '<' && text[i + 1] == '?')
+                return true;
+
+        return false;
+    }
+
+    /** AudioProcessor::getXmlFromBinary, made safe for data that is not ours. It reads
+        the same span of text, but refuses text that JUCE's parser cannot be trusted
+        with (see above; a blob of ours is plain ASCII without instructions), and hands
+        the parser a copy followed by zero bytes: at the end of the text the parser
+        can step one or more bytes past the terminating zero (after a "&#" reference,
+        for one), which then lands on zeros inside the buffer. */
+    std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes)
+    {
+        if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != xmlBlobMagic)
+            return {};
+
+        const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+
+        if (length <= 0)
+            return {};
+
+        const auto textLength = juce::jmin (sizeInBytes - 8, length);
+        const auto* text = static_cast<const char*> (data) + 8;
+
+        // All of it: the parser can step over a zero byte (after "&#", for one) and read on.
+        if (! isStrictUtf8 (reinterpret_cast<const juce::uint8*> (text), textLength)
+             || holdsInstructionInsideTheRoot (text, textLength))
+            return {};
+
+        constexpr size_t padding = 16;
+        juce::MemoryBlock padded (text, (size_t) textLength);
+        padded.setSize ((size_t) textLength + padding, true);
+
+        return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (padded.getData()), (int) padded.getSize()));
+    }
 }
 
 juce::String StateBlob::formatValue (float normalisedValue)
@@ -41,14 +137,20 @@ bool StateBlob::restore (const juce::Array<juce::AudioProcessorParameter*>& para
     if (data == nullptr)
         return false;
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
+    const auto xml = parseBlob (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (tagName))
         return false;
 
     for (auto* parameter : parameters)
+    {
         if (auto* ours = dynamic_cast<CustomAudioParameterGeneral*> (parameter))
-            ours->setValueNotifyingHost ((float) xml->getDoubleAttribute (ours->id, (double) ours->getValue()));
+        {
+            const auto value = xml->hasAttribute (ours->id) ? NumberText::readDouble (xml->getStringAttribute (ours->id))
+                                                            : (double) ours->getValue();
+            ours->setValueNotifyingHost ((float) value);
+        }
+    }
 
     return true;
 }

@@ -8,7 +8,7 @@ namespace
     thread_local bool countingOnThisThread = false;
     thread_local std::size_t allocationsOnThisThread = 0;
 
-    void* allocate (std::size_t size)
+    [[maybe_unused]] void* allocate (std::size_t size)
     {
         if (countingOnThisThread)
             ++allocationsOnThisThread;
@@ -36,8 +36,7 @@ std::size_t ScopedAllocationCounter::getCount() const noexcept
     return allocationsOnThisThread - startCount;
 }
 
-// Sanitizer runtimes bring their own allocator hooks; counting is only done in plain builds.
-#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+#if ONDRAVELL_COUNTS_ALLOCATIONS
 void* operator new (std::size_t size)                              { return allocate (size); }
 void* operator new[] (std::size_t size)                            { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept

@@ -348,6 +348,9 @@ TEST (SignalChain, ProcessBeforePrepareAndOddBlocksStayFinite)
 
 TEST (SignalChain, AllocatesNothingAfterTheFirstBlock)
 {
+    if (! ScopedAllocationCounter::isAvailable)
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
     {
         ScopedAllocationCounter counterCheck;
         auto probe = std::make_unique<juce::AudioBuffer<float>> (2, 16);
