@@ -2,6 +2,8 @@
 
 #include <BinaryData.h>
 
+#include <cmath>
+
 namespace
 {
     enum class KnobSize { big, mid, small };
@@ -166,6 +168,11 @@ void OndravellAudioProcessorEditor::timerCallback()
     {
         const auto value = (double) parameterForKnob (i).getValue();
         auto& knob = *knobs[(size_t) i];
+
+        // A host can automate a linear parameter to NaN, which no knob position shows:
+        // the knob stays where it is rather than draw a frame from a NaN index.
+        if (std::isnan (value))
+            continue;
 
         // The exact compare keeps an idle editor from repainting its knobs.
         if (value != knob.getValue())

@@ -1,5 +1,6 @@
 #include "ProcessorFixture.h"
 #include "NumberText.h"
+#include "PluginEditor.h"
 
 #include <array>
 #include <atomic>
@@ -507,6 +508,38 @@ TEST (HostileState, WellFormedTextAroundTheElementIsStillAccepted)
 
     EXPECT_TRUE (processor.parametersChanged);
     EXPECT_FLOAT_EQ (processor.mixParam->value.get(), 0.5f);
+}
+
+/* Hosts may automate a linear parameter to NaN, which the parameter keeps. The
+   editor's poll must not hand it to a knob, whose film strip frame would be
+   computed from it (and whose every later poll would repaint it). */
+TEST (HostileState, EditorKnobsIgnoreANaNParameter)
+{
+    OndravellAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto* ours = dynamic_cast<OndravellAudioProcessorEditor*> (editor.get());
+    ASSERT_NE (ours, nullptr);
+
+    ours->timerCallback();
+
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (notANumber);
+
+    ours->timerCallback();
+    editor->createComponentSnapshot (editor->getLocalBounds());
+
+    int numKnobs = 0;
+
+    for (auto* child : editor->getChildren())
+    {
+        if (auto* knob = dynamic_cast<juce::Slider*> (child))
+        {
+            EXPECT_TRUE (std::isfinite (knob->getValue())) << knob->getName();
+            ++numKnobs;
+        }
+    }
+
+    EXPECT_EQ (numKnobs, OndravellAudioProcessorEditor::numKnobs);
 }
 
 /* JUCE's number parser overflows an int on an exponent of ten or more digits, which
