@@ -25,3 +25,11 @@ function (ondravell_enable_strict_warnings target)
         endif()
     endforeach()
 endfunction()
+
+# Links a program to the plug-in's shared code, compiled with the plug-in's own
+# definitions and include paths, the way JUCE links its format wrappers to it.
+function (ondravell_link_plugin_code target scope)
+    target_include_directories (${target} ${scope} $<TARGET_PROPERTY:Ondravell,INCLUDE_DIRECTORIES>)
+    target_compile_definitions (${target} ${scope} $<TARGET_PROPERTY:Ondravell,COMPILE_DEFINITIONS>)
+    target_link_libraries (${target} ${scope} Ondravell OndravellResources)
+endfunction()
