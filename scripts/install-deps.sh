@@ -13,6 +13,7 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
     lv2-dev liblilv-dev
     googletest libgtest-dev libbenchmark-dev
+    clang libclang-rt-14-dev
     xvfb xauth
     hydrogen-data
 )

@@ -8,3 +8,8 @@ scripts/build.sh -DONDRAVELL_BUILD_TESTS=ON
 
 # The editor tests open real windows: give them a virtual display.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure --timeout 900
+
+# The tests again under AddressSanitizer, UndefinedBehaviorSanitizer and ThreadSanitizer,
+# then a minute of fuzzing per target (scripts/fuzz.sh 3600 fuzzes for an hour).
+scripts/sanitize.sh
+scripts/fuzz.sh 60
