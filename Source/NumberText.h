@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-#include <string>
+#include <vector>
 
 //==============================================================================
 /**
@@ -17,39 +17,48 @@ namespace NumberText
     /** The leading number of the text, 0 when there is none (String::getDoubleValue). */
     inline double readDouble (const juce::String& text)
     {
-        auto utf8 = text.toStdString();
+        // The characters as JUCE's parser decodes them: to it, an overlong UTF-8 form of
+        // "e" or of a digit is that character.
+        std::vector<juce::juce_wchar> chars;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            chars.push_back (p.getAndAdvance());
+
+        const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
         bool saturated = false;
 
         // Any exponent of ten or more digits (past its leading zeros) is beyond a
         // double's range either way; nine nines keep it so without the overflow.
-        for (size_t i = 0; i < utf8.size(); ++i)
+        for (size_t i = 0; i < chars.size(); ++i)
         {
-            if (utf8[i] != 'e' && utf8[i] != 'E')
+            if (chars[i] != 'e' && chars[i] != 'E')
                 continue;
 
             auto start = i + 1;
 
-            if (start < utf8.size() && (utf8[start] == '+' || utf8[start] == '-'))
+            if (start < chars.size() && (chars[start] == '+' || chars[start] == '-'))
                 ++start;
 
-            while (start < utf8.size() && utf8[start] == '0')
+            while (start < chars.size() && chars[start] == '0')
                 ++start;
 
             auto end = start;
 
-            while (end < utf8.size() && utf8[end] >= '0' && utf8[end] <= '9')
+            while (end < chars.size() && isDigit (chars[end]))
                 ++end;
 
             if (end - start > 9)
             {
-                utf8.replace (start, end - start, "999999999");
+                chars.erase (chars.begin() + (std::ptrdiff_t) start, chars.begin() + (std::ptrdiff_t) end);
+                chars.insert (chars.begin() + (std::ptrdiff_t) start, 9, (juce::juce_wchar) '9');
                 saturated = true;
             }
         }
 
-        // With its length given, fromUTF8 copies the bytes as they are; without, it would
-        // re-encode them, which overruns its buffer on overlong sequences.
-        return saturated ? juce::String::fromUTF8 (utf8.data(), (int) utf8.size()).getDoubleValue()
-                         : text.getDoubleValue();
+        if (! saturated)
+            return text.getDoubleValue();
+
+        chars.push_back (0);
+        return juce::String (juce::CharPointer_UTF32 (chars.data())).getDoubleValue();
     }
 }

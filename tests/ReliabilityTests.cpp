@@ -556,6 +556,10 @@ TEST (HostileText, NumbersReadAsJuceReadsThemWithoutItsOverflow)
         EXPECT_EQ (NumberText::readDouble (c.text), c.expected) << c.text;
 
     OndravellAudioProcessor processor;
+    // JUCE's parser reads the overlong UTF-8 form C1 85 as an "E".
+    const auto overlongExponent = juce::String::fromUTF8 ("2\xc1\x85" "12345678901", 14);
+    EXPECT_EQ (NumberText::readDouble (overlongExponent), (double) infinity);
+
     EXPECT_EQ (processor.lpPreParam->getValueForText ("1e99999999999"), 1.0f);
     EXPECT_EQ (processor.lpPreParam->getValueForText ("1e-99999999999"), 0.0f);
 
