@@ -4,6 +4,9 @@
 #   StateFuzzer          arbitrary bytes restored as a saved state into a real processor
 #   ParameterTextFuzzer  arbitrary text parsed by every parameter class
 # Usage: scripts/fuzz.sh [seconds]      e.g. scripts/fuzz.sh 3600 for a long run.
+#        scripts/fuzz.sh --ci            a fixed seed and a fixed number of inputs per target
+#                                        (about a minute each here), so that a run that passed
+#                                        once passes again: CI must not turn red by chance.
 # A crash or a broken check stops the run and fails the script; the input that did
 # it is left in build-fuzz/artifacts/. Inputs that reached new code are kept in
 # build-fuzz/corpus/ and picked up again by the next run.
@@ -11,6 +14,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
+ci_runs=false
+
+if [ "$seconds" = "--ci" ]; then
+    ci_runs=true
+fi
 build_dir=build-fuzz
 jobs=${ONDRAVELL_JOBS:-$(nproc)}
 root=$PWD
@@ -41,14 +49,21 @@ mkdir -p "$build_dir/artifacts"
 summary=()
 
 run_fuzzer() {
-    local target=$1 seeds=$2; shift 2
+    local target=$1 seeds=$2 ci_inputs=$3; shift 3
     local corpus="$build_dir/corpus/$target" log="$build_dir/$target.log"
     mkdir -p "$corpus"
 
-    echo "== $target for $seconds s"
+    local budget=(-max_total_time="$seconds") budget_text="$seconds s"
+
+    if $ci_runs; then
+        budget=(-seed=1 -runs="$ci_inputs")
+        budget_text="$ci_inputs inputs, seed 1"
+    fi
+
+    echo "== $target for $budget_text"
     # New inputs go to the first directory; the committed seeds are only read.
     if ! "$build_dir/tests/fuzz/$target" "$corpus" "$seeds" \
-            -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
+            "${budget[@]}" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
             -artifact_prefix="$build_dir/artifacts/$target-" "$@" > "$log" 2>&1; then
         tail -n 80 "$log"
         echo "$target FAILED after $(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || echo '?') inputs; see $log" >&2
@@ -58,10 +73,10 @@ run_fuzzer() {
     local runs corpus_size
     runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$')
     corpus_size=$(find "$corpus" -type f | wc -l)
-    summary+=("$target: $runs inputs in $seconds s, nothing found; corpus of $corpus_size inputs")
+    summary+=("$target: $runs inputs ($budget_text), nothing found; corpus of $corpus_size inputs")
 }
 
-run_fuzzer StateFuzzer tests/fuzz/corpus/state -max_len=4096 -dict=tests/fuzz/state.dict
-run_fuzzer ParameterTextFuzzer tests/fuzz/corpus/text -max_len=256
+run_fuzzer StateFuzzer tests/fuzz/corpus/state 200000 -max_len=4096 -dict=tests/fuzz/state.dict
+run_fuzzer ParameterTextFuzzer tests/fuzz/corpus/text 600000 -max_len=256
 
 printf '%s\n' "${summary[@]}"

@@ -42,7 +42,9 @@ for build in "${builds[@]}"; do
     case "$build" in
         asan)
             configure build-asan "address;undefined"
-            scripts/with-build-lock.sh cmake --build build-asan -j "$jobs"
+            # Every test program the build defines (a new one goes into this list).
+            scripts/with-build-lock.sh cmake --build build-asan -j "$jobs" \
+                --target OndravellTests ReliabilityTests ConvolverTests
 
             echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test the build holds"
             ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1" \

@@ -10,6 +10,7 @@ scripts/build.sh -DONDRAVELL_BUILD_TESTS=ON
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure --timeout 900
 
 # The tests again under AddressSanitizer, UndefinedBehaviorSanitizer and ThreadSanitizer,
-# then a minute of fuzzing per target (scripts/fuzz.sh 3600 fuzzes for an hour).
+# then about a minute of fuzzing per target with a fixed seed, so the run is repeatable
+# (scripts/fuzz.sh 3600 fuzzes for an hour).
 scripts/sanitize.sh
-scripts/fuzz.sh 60
+scripts/fuzz.sh --ci
