@@ -462,9 +462,9 @@ TEST (OddHosts, BuffersWithOtherChannelCountsThanTheLayout)
 }
 
 //==============================================================================
-/* Corrupt projects reach JUCE's XML parser through setStateInformation. Each of these
-   texts once made it read past its buffer or loop forever; now they are refused like
-   any other unreadable state, and nothing changes. */
+/* Corrupt projects reach JUCE's XML parser through setStateInformation. Texts like
+   these, all malformed, make it read past its buffer, loop forever or build invalid
+   strings; they are refused like any other unreadable state, and nothing changes. */
 TEST (HostileState, TextTheXmlParserMishandlesIsRefused)
 {
     const char* const texts[] = {
@@ -473,6 +473,9 @@ TEST (HostileState, TextTheXmlParserMishandlesIsRefused)
         "<ONDRAVELL MIX=\"0.5\"/>\xc1\x81",                       // an overlong UTF-8 form
         "<ONDRAVELL MIX=\"0.5\">\xf0",                            // a lead byte without its continuation bytes
         "<ONDRAVELL MIX=\"0.5\"/>\xed\xa0\x80",                   // a surrogate
+        "<ONDRAVELL MIX=\"0.5\">&<c>&#x;</ONDRAVELL>",            // an unknown name that the parser parses again
+        "<!DOCTYPE d [<!ENTITY e \"<c>&#x\">]><ONDRAVELL MIX=\"0.5\">&e;</ONDRAVELL>",
+        "<ONDRAVELL MIX=\"0.5\">&#xD800;</ONDRAVELL>",           // a reference to no character
     };
 
     for (const auto* text : texts)
