@@ -2,7 +2,8 @@
 # Builds and runs the tests under the sanitizers, each in a build of its own:
 #   asan  the whole test suite but the tests of the built formats, under AddressSanitizer
 #         (with LeakSanitizer) and UndefinedBehaviorSanitizer, in build-asan/;
-#   tsan  the host-like threaded tests under ThreadSanitizer, in build-tsan/.
+#   tsan  the host-like threaded tests and the convolver's threaded tests under
+#         ThreadSanitizer, in build-tsan/.
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is given)
 # Any report fails the run. Reports inside JUCE or system libraries that are not
 # ours to fix are suppressed, each with its reason, in tests/sanitizers/*.supp.
@@ -54,11 +55,18 @@ for build in "${builds[@]}"; do
 
         tsan)
             configure build-tsan "thread"
-            scripts/with-build-lock.sh cmake --build build-tsan -j "$jobs" --target ReliabilityTests
+            scripts/with-build-lock.sh cmake --build build-tsan -j "$jobs" --target ReliabilityTests ConvolverTests
+
+            export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
 
             echo "== ThreadSanitizer: host-like threaded tests"
-            TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp" \
-                on_virtual_display build-tsan/tests/ReliabilityTests
+            on_virtual_display build-tsan/tests/ReliabilityTests
+
+            # Convolvers made and destroyed on several threads at once, on the
+            # process-wide FFTW planner (FFTW itself is not instrumented: this sees
+            # our side of it and FFTW's planner lock).
+            echo "== ThreadSanitizer: convolvers made on several threads"
+            build-tsan/tests/ConvolverTests --gtest_filter='ConvolverThreads.*'
             ;;
 
         *)

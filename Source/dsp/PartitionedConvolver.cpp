@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -21,12 +20,20 @@
 
 namespace
 {
-    // The FFTW planner keeps global state; executing plans is thread-safe, creating
-    // and destroying them is not, and hosts build many instances in parallel.
-    std::mutex& getFftwPlannerMutex()
+    // The FFTW planner keeps global state in the one libfftw3f of the whole process;
+    // executing plans is thread-safe, creating and destroying them is not. Hosts build
+    // instances in parallel, and other binaries in the same host (our other formats,
+    // other plug-ins) plan too, so a lock of our own cannot cover them: FFTW's own
+    // planner lock can, and is switched on once before our first plan.
+    void makeFftwPlannerThreadSafe()
     {
-        static std::mutex mutex;
-        return mutex;
+        static const bool madeSafe = []
+        {
+            fftwf_make_planner_thread_safe();
+            return true;
+        }();
+
+        (void) madeSafe;
     }
 
     // The kernels below work on groups of this many floats: two SSE registers.
@@ -123,7 +130,7 @@ namespace
             AlignedFloats spectrum (getNumSpectrumFloats());
             auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.get());
 
-            const std::lock_guard<std::mutex> lock (getFftwPlannerMutex());
+            makeFftwPlannerThreadSafe();
             forwardPlan = fftwf_plan_dft_r2c_1d (static_cast<int> (size), time.get(), bins, FFTW_ESTIMATE);
             inversePlan = fftwf_plan_dft_c2r_1d (static_cast<int> (size), bins, time.get(), FFTW_ESTIMATE);
         }
@@ -173,8 +180,6 @@ namespace
         {
             if (forwardPlan == nullptr && inversePlan == nullptr)
                 return;
-
-            const std::lock_guard<std::mutex> lock (getFftwPlannerMutex());
 
             if (forwardPlan != nullptr)
                 fftwf_destroy_plan (forwardPlan);
