@@ -1,9 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 
-// Sanitizer runtimes bring their own allocator hooks, so the counting operator new
-// is only put in place in plain builds.
+// Sanitizer runtimes interpose the allocation functions themselves, so the counting
+// versions are only put in place in plain builds.
 #if defined (ONDRAVELL_SANITIZED) || defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
  #define ONDRAVELL_COUNTS_ALLOCATIONS 0
 #elif defined (__has_feature)
@@ -12,12 +13,24 @@
  #endif
 #endif
 
+// The C allocation functions are replaced by forwarding to glibc's own entry points.
+#if ! defined (ONDRAVELL_COUNTS_ALLOCATIONS) && ! defined (__GLIBC__)
+ #define ONDRAVELL_COUNTS_ALLOCATIONS 0
+#endif
+
 #ifndef ONDRAVELL_COUNTS_ALLOCATIONS
  #define ONDRAVELL_COUNTS_ALLOCATIONS 1
 #endif
 
-/** Counts the heap allocations made on the calling thread while an instance lives.
-    The test executable replaces the global operator new to feed it. */
+/** Counts the heap calls made on the calling thread while an instance lives: every
+    allocation, reallocation and release, whether through operator new and delete
+    (all their forms) or the C functions (malloc, calloc, realloc, reallocarray,
+    posix_memalign, aligned_alloc, memalign, valloc, pvalloc, free).
+
+    The test executable that links AllocationCounter.cpp replaces those functions.
+    To see where a counted call comes from, break on ondravellCountedHeapCall in a
+    debugger while a counter lives.
+*/
 class ScopedAllocationCounter
 {
 public:
@@ -26,10 +39,13 @@ public:
 
     std::size_t getCount() const noexcept;
 
-    /** False in sanitizer builds, where nothing is counted. */
+    /** False in sanitizer builds and off glibc, where nothing is counted. */
     static constexpr bool isAvailable = ONDRAVELL_COUNTS_ALLOCATIONS != 0;
 
 private:
     std::size_t startCount;
     bool wasCounting;
 };
+
+/** Called for every counted heap call: a place for a debugger's breakpoint. */
+extern "C" void ondravellCountedHeapCall() noexcept;

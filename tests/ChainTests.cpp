@@ -377,3 +377,60 @@ TEST (SignalChain, AllocatesNothingAfterTheFirstBlock)
         }
     }
 }
+
+TEST (SignalChain, AllocatesNothingFromTheFirstBlockOnWhenBlocksOrChannelsChange)
+{
+    if (! ScopedAllocationCounter::isAvailable)
+        GTEST_SKIP() << "allocations are not counted in sanitizer builds";
+
+    constexpr int announcedBlockSize = 512;
+
+    struct Block
+    {
+        int numChannels, numSamples;
+        bool newLayoutFirst = false;   // the host switches the buses to numChannels and prepares again
+    };
+
+    struct Case
+    {
+        const char* what;
+        int layoutChannels;
+        std::vector<Block> blocks;
+    };
+
+    const Case cases[] =
+    {
+        { "blocks larger than announced",             2, { { 2, 4096 }, { 2, announcedBlockSize }, { 2, 8192 } } },
+        { "mono blocks larger than announced",        1, { { 1, 3000 }, { 1, 100 }, { 1, 6000 } } },
+        { "a stereo layout given one channel, then two", 2, { { 1, announcedBlockSize }, { 2, announcedBlockSize } } },
+        { "a mono layout given two channels",         1, { { 1, announcedBlockSize }, { 2, announcedBlockSize } } },
+        { "the layout changed from mono to stereo",   1, { { 1, announcedBlockSize }, { 2, announcedBlockSize, true } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        PreparedProcessor prepared (c.layoutChannels, sampleRate, announcedBlockSize);
+        auto& processor = prepared.processor;
+        juce::MidiBuffer midi;
+
+        for (size_t i = 0; i < c.blocks.size(); ++i)
+        {
+            const auto& block = c.blocks[i];
+
+            if (block.newLayoutFirst)
+            {
+                const auto layout = block.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+                processor.setBusesLayout ({ { layout }, { layout } });
+                processor.setRateAndBufferSizeDetails (sampleRate, announcedBlockSize);
+                processor.prepareToPlay (sampleRate, announcedBlockSize);
+            }
+
+            auto buffer = drumHits (block.numChannels, block.numSamples);
+
+            ScopedAllocationCounter allocations;
+            processor.processBlock (buffer, midi);
+            EXPECT_EQ (allocations.getCount(), 0u) << c.what << ", block " << i << " ("
+                                                   << block.numChannels << " x " << block.numSamples << ")";
+        }
+    }
+}
