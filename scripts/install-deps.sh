@@ -10,7 +10,7 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev
     libasound2-dev libjack-jackd2-dev
     libfreetype-dev libfontconfig1-dev fonts-dejavu-core
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev
     lv2-dev liblilv-dev
     googletest libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
