@@ -71,8 +71,6 @@ OndravellAudioProcessorEditor::OndravellAudioProcessorEditor (OndravellAudioProc
     }
 
     valueBubble = std::make_unique<juce::BubbleMessageComponent> (bubbleFadeOutMs);
-    valueBubble->addToDesktop (0, nullptr);
-    valueBubble->setAlwaysOnTop (true);
 
     // The knobs start at 0: the first tick brings them to their parameters.
     startTimer (pollIntervalMs);
@@ -135,26 +133,52 @@ void OndravellAudioProcessorEditor::resized()
 }
 
 //==============================================================================
-void OndravellAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+juce::AudioProcessorParameter* OndravellAudioProcessorEditor::parameterForSlider (const juce::Slider* slider) const
 {
     for (int i = 0; i < numKnobs; ++i)
+        if (knobs[(size_t) i].get() == slider)
+            return &parameterForKnob (i);
+
+    return nullptr;
+}
+
+void OndravellAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+{
+    if (auto* parameter = parameterForSlider (slider))
     {
-        if (knobs[(size_t) i].get() != slider)
-            continue;
-
-        auto& parameter = parameterForKnob (i);
         const auto value = (float) slider->getValue();
-
-        // No gesture brackets: the host receives a drag as a series of plain changes.
-        parameter.setValueNotifyingHost (value);
-
-        juce::AttributedString text;
-        text.setText (valueBubbleText (parameter, value));
-
-        valueBubble->setAllowedPlacement (juce::BubbleComponent::above);
-        valueBubble->showAt (slider, text, bubbleShowMs, true, false);
-        return;
+        parameter->setValueNotifyingHost (value);
+        showValueBubble (*slider, valueBubbleText (*parameter, value));
     }
+}
+
+// Hosts record automation in touch and latch modes only between these two, so every
+// drag and every double-click reset is bracketed by them.
+void OndravellAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
+{
+    if (auto* parameter = parameterForSlider (slider))
+        parameter->beginChangeGesture();
+}
+
+void OndravellAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
+{
+    if (auto* parameter = parameterForSlider (slider))
+        parameter->endChangeGesture();
+}
+
+void OndravellAudioProcessorEditor::showValueBubble (juce::Slider& slider, const juce::String& text)
+{
+    if (! valueBubble->isOnDesktop())
+    {
+        valueBubble->addToDesktop (0, nullptr);
+        valueBubble->setAlwaysOnTop (true);
+    }
+
+    juce::AttributedString attributedText;
+    attributedText.setText (text);
+
+    valueBubble->setAllowedPlacement (juce::BubbleComponent::above);
+    valueBubble->showAt (&slider, attributedText, bubbleShowMs, true, false);
 }
 
 juce::String OndravellAudioProcessorEditor::valueBubbleText (const juce::AudioProcessorParameter& parameter, float normalisedValue)

@@ -33,6 +33,8 @@ public:
     void resized() override;
 
     void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
 
     void timerCallback() override;
 
@@ -46,6 +48,8 @@ public:
 private:
     //==============================================================================
     juce::AudioProcessorParameter& parameterForKnob (int knobIndex) const;
+    juce::AudioProcessorParameter* parameterForSlider (const juce::Slider*) const;
+    void showValueBubble (juce::Slider&, const juce::String& text);
     juce::LookAndFeel& lookAndFeelForKnob (int knobIndex);
 
     OndravellAudioProcessor& audioProcessor;
@@ -61,6 +65,9 @@ private:
     std::array<std::unique_ptr<juce::Slider>, numKnobs> knobs;
 
     // Lives on the desktop as a window of its own, so that it can stick out of the editor.
+    // It joins the desktop when first shown: a host may construct the editor before it
+    // has a window to put it in, and on an X server without a window manager a desktop
+    // window made that early upsets hosts.
     std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
 
     aboutTab aboutPanel;

@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 #include "StateBlob.h"
+#include "ChainLimits.h"
+#include "WindowManagerAtoms.h"
 
 #include <BinaryData.h>
 
@@ -10,56 +12,12 @@ namespace
     constexpr float convolutionScale = 0.125f;
     constexpr float noiseScale = 0.5f;
 
-    // Above this fraction of the sample rate a low- or high-pass design stops being
-    // meaningful (and the three frequency parameters reach 20 kHz, past Nyquist at 32 kHz).
-    constexpr double maxCutoffOverSampleRate = 0.49;
-
-    // Well above any rate a host runs at; the reverb sizes its delay lines from the
-    // rate, so an absurd one would make prepareToPlay allocate without bound.
-    constexpr double maxSampleRate = 1.0e6;
-
-    /** False for rates no chain stage can be designed for: zero, negative, NaN,
-        infinite or absurdly high ones, which some hosts pass while setting up. */
-    bool isUsableSampleRate (double sampleRate) noexcept
-    {
-        return sampleRate > 0.0 && sampleRate <= maxSampleRate;
-    }
-
-    /** A linear parameter's value as the chain may use it: the parameter itself keeps
-        whatever the host, a text or a saved state gave it, but a coefficient built
-        from a value outside its range can make the chain blow up. */
-    float readLimited (const CustomAudioParameterFloat& parameter) noexcept
-    {
-        const auto plain = parameter.value.get();
-
-        if (std::isnan (plain))
-            return parameter.defaultValue;
-
-        return juce::jlimit (parameter.range.start, parameter.range.end, plain);
-    }
-
-    /** The output gain may still fall below the range towards silence, but not rise above it. */
-    float readGainDecibels (const CustomAudioParameterFloat& parameter) noexcept
-    {
-        const auto plain = parameter.value.get();
-
-        if (std::isnan (plain))
-            return parameter.defaultValue;
-
-        return juce::jmin (plain, parameter.range.end);
-    }
-
-    double readCutoff (const CustomAudioParameterDoubleLog& parameter, double sampleRate) noexcept
-    {
-        // The class keeps its value inside the range; this also holds for a value
-        // stored into the atomic directly.
-        auto plain = parameter.value.get();
-
-        if (! std::isfinite (plain))
-            plain = parameter.defaultValue;
-
-        return juce::jmin (parameter.limitToRange (plain), sampleRate * maxCutoffOverSampleRate);
-    }
+    // The block the chain is ready for before a host announces one, and the most it
+    // sets aside for however large a block a host announces; longer blocks are
+    // processed in pieces of that size.
+    constexpr int defaultMaxBlockSize = 1024;
+    constexpr int largestPreparedBlockSize = 16384;
+    constexpr int maxChainChannels = 2;
 }
 
 //==============================================================================
@@ -75,6 +33,7 @@ OndravellAudioProcessor::OndravellAudioProcessor (PartitionedConvolver::Layout c
                                              .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       convolver (convolverLayout)
 {
+    dryBuffer.setSize (maxChainChannels, defaultMaxBlockSize);
     loadImpulseResponse();
 
     const auto flagChange = [this] { parametersChanged = true; };
@@ -123,6 +82,7 @@ void OndravellAudioProcessor::loadImpulseResponse()
         return;
 
     const auto numFrames = (int) reader->lengthInSamples;
+    impulseResponseSampleRate = reader->sampleRate;
     irBuffer.setSize ((int) reader->numChannels, numFrames);
     reader->read (&irBuffer, 0, numFrames, 0, true, true);
     convolver.init (convolverPartitionSize, irBuffer.getReadPointer (0), (size_t) numFrames);
@@ -130,7 +90,6 @@ void OndravellAudioProcessor::loadImpulseResponse()
 
 //==============================================================================
 const juce::String OndravellAudioProcessor::getName() const     { return "Ondravell"; }
-double OndravellAudioProcessor::getTailLengthSeconds() const    { return 0.0; }
 bool OndravellAudioProcessor::acceptsMidi() const               { return false; }
 bool OndravellAudioProcessor::producesMidi() const              { return false; }
 bool OndravellAudioProcessor::hasEditor() const                 { return true; }
@@ -143,6 +102,7 @@ void OndravellAudioProcessor::releaseResources()                {}
 
 juce::AudioProcessorEditor* OndravellAudioProcessor::createEditor()
 {
+    WindowManagerAtoms::makeSureTheyExist();
     return new OndravellAudioProcessorEditor (*this);
 }
 
@@ -162,10 +122,15 @@ void OndravellAudioProcessor::setNoiseSeed (juce::int64 seed)
 }
 
 //==============================================================================
-void OndravellAudioProcessor::prepareToPlay (double sampleRate, int)
+void OndravellAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // A host that prepares at a rate of zero would leave the reverb with empty delay lines.
-    if (! isUsableSampleRate (sampleRate))
+    // Every buffer the audio thread uses is sized here, off the audio thread; a host
+    // block larger than announced is then processed in pieces rather than grow one.
+    if (maximumExpectedSamplesPerBlock > 0)
+        dryBuffer.setSize (maxChainChannels, juce::jmin (maximumExpectedSamplesPerBlock, largestPreparedBlockSize));
+
+    // A host that prepares at an unusable rate would leave the reverb with empty delay lines.
+    if (! ChainLimits::isUsableSampleRate (sampleRate))
         return;
 
     updateFilters (sampleRate);
@@ -177,12 +142,12 @@ void OndravellAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void OndravellAudioProcessor::updateFilters (double sampleRate)
 {
-    if (! isUsableSampleRate (sampleRate))
+    if (! ChainLimits::isUsableSampleRate (sampleRate))
         return;
 
-    const auto lpPre  = readCutoff (*lpPreParam,  sampleRate);
-    const auto lpPost = readCutoff (*lpPostParam, sampleRate);
-    const auto hpPost = readCutoff (*hpPostParam, sampleRate);
+    const auto lpPre  = ChainLimits::cutoff (*lpPreParam,  sampleRate);
+    const auto lpPost = ChainLimits::cutoff (*lpPostParam, sampleRate);
+    const auto hpPost = ChainLimits::cutoff (*hpPostParam, sampleRate);
 
     preLowPass.setCoefficients    (juce::IIRCoefficients::makeLowPass  (sampleRate, lpPre));
     postLowPassL.setCoefficients  (juce::IIRCoefficients::makeLowPass  (sampleRate, lpPost));
@@ -195,20 +160,42 @@ void OndravellAudioProcessor::updateCoefficients()
 {
     // Until a host has given a usable rate the envelope runs unsmoothed and the
     // filters keep their coefficients.
-    const auto sampleRate = isUsableSampleRate (getSampleRate()) ? getSampleRate() : 0.0;
+    const auto sampleRate = ChainLimits::isUsableSampleRate (getSampleRate()) ? getSampleRate() : 0.0;
 
-    envelopeNoise.attackCoefficient  = EnvelopeNoise::coefficientFor (readLimited (*attackParam),  sampleRate);
-    envelopeNoise.releaseCoefficient = EnvelopeNoise::coefficientFor (readLimited (*releaseParam), sampleRate);
+    envelopeNoise.attackCoefficient  = EnvelopeNoise::coefficientFor (ChainLimits::timeMs (*attackParam),  sampleRate);
+    envelopeNoise.releaseCoefficient = EnvelopeNoise::coefficientFor (ChainLimits::timeMs (*releaseParam), sampleRate);
 
     updateFilters (sampleRate);
 
-    const auto mix = readLimited (*mixParam);
-    reverbParams.damping  = readLimited (*dampingParam);
-    reverbParams.roomSize = readLimited (*roomSizeParam);
-    reverbParams.width    = readLimited (*widthParam);
+    const auto mix = ChainLimits::factor (*mixParam);
+    reverbParams.damping  = ChainLimits::damping (*dampingParam);
+    reverbParams.roomSize = ChainLimits::roomSize (*roomSizeParam);
+    reverbParams.width    = ChainLimits::factor (*widthParam);
     reverbParams.dryLevel = 1.0f - mix;
     reverbParams.wetLevel = mix;
     reverb.setParameters (reverbParams);
+}
+
+//==============================================================================
+double OndravellAudioProcessor::getTailLengthSeconds() const
+{
+    // Hosts ask before they prepare; the response's length is then counted at its own rate.
+    const auto sampleRate = getSampleRate();
+    return getTailLengthSecondsAt (ChainLimits::isUsableSampleRate (sampleRate) ? sampleRate : impulseResponseSampleRate);
+}
+
+double OndravellAudioProcessor::getTailLengthSecondsAt (double sampleRate) const
+{
+    return ChainLimits::tailSeconds (irBuffer.getNumSamples(), sampleRate,
+                                     ChainLimits::timeMs (*releaseParam),
+                                     ChainLimits::roomSize (*roomSizeParam),
+                                     ChainLimits::factor (*mixParam));
+}
+
+float OndravellAudioProcessor::getDryGain() const noexcept
+{
+    const auto wet = ChainLimits::factor (*wetParam);
+    return (1.0f - wet) * juce::Decibels::decibelsToGain (ChainLimits::gainDecibels (*gainParam));
 }
 
 //==============================================================================
@@ -227,66 +214,101 @@ void OndravellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (parametersChanged.exchange (false))
         updateCoefficients();
 
-    dryBuffer.setSize (numChannels, numSamples, false, false, true);
-
     if (numSamples == 0 || ins == 0)
         return;
 
-    dryBuffer.copyFrom (0, 0, buffer, 0, 0, numSamples);
+    Channels channels { buffer.getWritePointer (0),
+                        ins >= 2 ? buffer.getWritePointer (1) : nullptr,
+                        outs >= 2 && ins >= 2 };
 
-    if (ins == 2)
-        dryBuffer.copyFrom (1, 0, buffer, 1, 0, numSamples);
+    const auto gain = juce::Decibels::decibelsToGain (ChainLimits::gainDecibels (*gainParam));
+    const auto pieceSize = dryBuffer.getNumSamples();
 
-    auto* left = buffer.getWritePointer (0);
-    auto* right = ins == 2 ? buffer.getWritePointer (1) : nullptr;
+    for (int start = 0; start < numSamples; start += pieceSize)
+    {
+        const auto length = juce::jmin (pieceSize, numSamples - start);
+        const Channels piece { channels.left + start,
+                               channels.right != nullptr ? channels.right + start : nullptr,
+                               channels.stereoOut };
 
+        takeInput (piece, length);
+        convolveFirstChannel (piece.left, length);
+        replaceWithEnvelopeNoise (piece, length);
+        bandLimitAndReverberate (piece, length, outs);
+        blendWithDryAndApplyGain (piece, length, gain);
+    }
+}
+
+void OndravellAudioProcessor::takeInput (const Channels& channels, int numSamples) noexcept
+{
+    // Samples that are not finite count as silence in both paths: passed on, they would
+    // poison every recursive filter after us the way they would poison our own.
+    ChainLimits::sanitiseInput (channels.left, numSamples);
+    juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (0), channels.left, numSamples);
+
+    if (channels.right != nullptr)
+    {
+        ChainLimits::sanitiseInput (channels.right, numSamples);
+        juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (1), channels.right, numSamples);
+    }
+}
+
+void OndravellAudioProcessor::convolveFirstChannel (float* left, int numSamples) noexcept
+{
     convolver.process (left, left, (size_t) numSamples);
-    buffer.applyGain (convolutionScale);
+    juce::FloatVectorOperations::multiply (left, convolutionScale, numSamples);
     preLowPass.processSamples (left, numSamples);
+}
 
+void OndravellAudioProcessor::replaceWithEnvelopeNoise (const Channels& channels, int numSamples) noexcept
+{
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto noise = noiseScale * envelopeNoise.processSample (left[i]);
-        left[i] = noise;
+        const auto noise = noiseScale * envelopeNoise.processSample (channels.left[i]);
+        channels.left[i] = noise;
 
-        if (right != nullptr)
-            right[i] = noise;
+        if (channels.right != nullptr)
+            channels.right[i] = noise;
     }
+}
 
-    postLowPassL.processSamples (left, numSamples);
-    postHighPassL.processSamples (left, numSamples);
+void OndravellAudioProcessor::bandLimitAndReverberate (const Channels& channels, int numSamples, int numOutputs) noexcept
+{
+    postLowPassL.processSamples (channels.left, numSamples);
+    postHighPassL.processSamples (channels.left, numSamples);
 
-    if (right != nullptr)
+    if (channels.right != nullptr)
     {
-        postLowPassR.processSamples (right, numSamples);
-        postHighPassR.processSamples (right, numSamples);
+        postLowPassR.processSamples (channels.right, numSamples);
+        postHighPassR.processSamples (channels.right, numSamples);
     }
 
-    if (outs == 1)
-        reverb.processMono (left, numSamples);
-    else if (outs == 2 && right != nullptr)
-        reverb.processStereo (left, right, numSamples);
+    if (numOutputs == 1)
+        reverb.processMono (channels.left, numSamples);
+    else if (numOutputs == 2 && channels.right != nullptr)
+        reverb.processStereo (channels.left, channels.right, numSamples);
+}
 
+void OndravellAudioProcessor::blendWithDryAndApplyGain (const Channels& channels, int numSamples, float gain) noexcept
+{
     const auto* dryLeft = dryBuffer.getReadPointer (0);
-    const auto* dryRight = ins == 2 ? dryBuffer.getReadPointer (1) : nullptr;
-    const auto mixRight = outs == 2 && right != nullptr;
+    const auto* dryRight = dryBuffer.getReadPointer (1);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto wet = readLimited (*wetParam);
-        const auto pan = readLimited (*panParam);
+        const auto wet = ChainLimits::factor (*wetParam);
+        const auto pan = ChainLimits::factor (*panParam);
 
-        left[i] = (1.0f - pan) * (wet * left[i]) + (1.0f - wet) * dryLeft[i];
+        channels.left[i] = (1.0f - pan) * (wet * channels.left[i]) + (1.0f - wet) * dryLeft[i];
 
-        if (mixRight)
-            right[i] = (1.0f - wet) * dryRight[i] + (wet * right[i]) * pan;
+        if (channels.stereoOut)
+            channels.right[i] = (1.0f - wet) * dryRight[i] + (wet * channels.right[i]) * pan;
     }
 
-    const auto gain = juce::Decibels::decibelsToGain (readGainDecibels (*gainParam));
-    buffer.applyGain (0, 0, numSamples, gain);
+    juce::FloatVectorOperations::multiply (channels.left, gain, numSamples);
 
-    if (outs == 2)
-        buffer.applyGain (1, 0, numSamples, gain);
+    if (channels.stereoOut)
+        juce::FloatVectorOperations::multiply (channels.right, gain, numSamples);
 }
 
 //==============================================================================

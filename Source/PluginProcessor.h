@@ -58,6 +58,14 @@ public:
         starts, never while the audio thread runs. */
     void setNoiseSeed (juce::int64 seed);
 
+    /** How long the output goes on after the input stops at a sample rate, for the
+        current settings; getTailLengthSeconds() gives it at the prepared rate. */
+    double getTailLengthSecondsAt (double sampleRate) const;
+
+    /** The factor of the untouched input in the output: what the final blend keeps of
+        it, times the output gain. */
+    float getDryGain() const noexcept;
+
     /** The envelope follower's current coefficients and state, for inspection. */
     const EnvelopeNoise& getEnvelopeNoise() const noexcept    { return envelopeNoise; }
 
@@ -77,11 +85,28 @@ public:
 
 private:
     //==============================================================================
+    /** The block's channels as the chain sees them: the first, the second when the
+        input has one, and whether the output takes a second channel. */
+    struct Channels
+    {
+        float* left;
+        float* right;
+        bool stereoOut;
+    };
+
     void loadImpulseResponse();
     void updateCoefficients();
     void updateFilters (double sampleRate);
 
+    // The chain's steps, in order, over one piece of a block.
+    void takeInput (const Channels&, int numSamples) noexcept;
+    void convolveFirstChannel (float* left, int numSamples) noexcept;
+    void replaceWithEnvelopeNoise (const Channels&, int numSamples) noexcept;
+    void bandLimitAndReverberate (const Channels&, int numSamples, int numOutputs) noexcept;
+    void blendWithDryAndApplyGain (const Channels&, int numSamples, float gain) noexcept;
+
     juce::AudioBuffer<float> irBuffer;
+    double impulseResponseSampleRate = 44100.0;
     juce::AudioBuffer<float> dryBuffer;
 
 public:

@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "ProcessorFixture.h"
+#include "ChainLimits.h"
 
 #include <BinaryData.h>
 
@@ -184,7 +185,8 @@ TEST (SignalChain, StereoChannelsMatchAtDefaultWidth)
 TEST (SignalChain, OutputGainScalesTheWholeBlock)
 {
     struct Case { float decibels; float factor; };
-    for (auto c : { Case { -12.0f, 0.251189f }, Case { 12.0f, 3.981072f }, Case { 0.0f, 1.0f }, Case { -150.0f, 0.0f } })
+    for (auto c : { Case { -12.0f, 0.251189f }, Case { 12.0f, 3.981072f }, Case { 0.0f, 1.0f }, Case { -150.0f, 0.0f },
+                    Case { 40.0f, 100.0f }, Case { 90.0f, 100.0f } })
     {
         PreparedProcessor prepared (2);
         prepared.processor.wetParam->setValue (0.0f);
@@ -229,16 +231,17 @@ TEST (SignalChain, OutputDoesNotDependOnBlockSize)
     {
         PreparedProcessor prepared (2);
         prepared.processor.wetParam->setValue (0.7f);
-        auto buffer = drumHits (2, 6000);
+        auto buffer = drumHits (2, 20000);
         processInBlocks (prepared.processor, buffer, blockSize);
         return buffer;
     };
 
+    // Blocks longer than the 512 samples announced in prepareToPlay are processed in pieces.
     const auto reference = render (512);
-    for (auto blockSize : { 1, 17, 64, 4096 })
+    for (auto blockSize : { 1, 17, 64, 4096, 20000 })
     {
         const auto other = render (blockSize);
-        for (int i = 0; i < 6000; ++i)
+        for (int i = 0; i < 20000; ++i)
             ASSERT_NEAR (other.getSample (0, i), reference.getSample (0, i), 1.0e-5f) << "block size " << blockSize;
     }
 }
@@ -376,6 +379,221 @@ TEST (SignalChain, AllocatesNothingAfterTheFirstBlock)
             EXPECT_EQ (allocations.getCount(), 0u) << numChannels << " channels, block " << blockSize;
         }
     }
+}
+
+//==============================================================================
+TEST (HostileInput, SamplesThatAreNotFiniteCountAsSilenceAndNothingStaysPoisoned)
+{
+    constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto infinity = std::numeric_limits<float>::infinity();
+    constexpr int badPosition = 1000, length = 30000;
+
+    for (auto numChannels : { 1, 2 })
+    {
+        for (auto bad : { notANumber, infinity, -infinity })
+        {
+            for (auto wet : { 0.0f, 0.1f, 1.0f })
+            {
+                SCOPED_TRACE (juce::String (numChannels) + " channels, " + juce::String (bad) + ", WET " + juce::String (wet));
+
+                // The same hits through two instances with the same noise: one gets a bad
+                // sample on every channel, the other silence in its place.
+                const auto render = [&] (float sampleAtBadPosition)
+                {
+                    PreparedProcessor prepared (numChannels);
+                    prepared.processor.wetParam->setValue (wet);
+                    prepared.processor.mixParam->setValue (0.5f);
+
+                    auto buffer = drumHits (numChannels, length);
+
+                    for (int channel = 0; channel < numChannels; ++channel)
+                        buffer.setSample (channel, badPosition, sampleAtBadPosition);
+
+                    processInBlocks (prepared.processor, buffer, 256);
+                    return buffer;
+                };
+
+                const auto poisoned = render (bad);
+                const auto silenced = render (0.0f);
+
+                EXPECT_TRUE (allFinite (poisoned));
+
+                for (int channel = 0; channel < numChannels; ++channel)
+                    for (int i = 0; i < length; ++i)
+                        ASSERT_EQ (poisoned.getSample (channel, i), silenced.getSample (channel, i)) << "channel " << channel << ", sample " << i;
+            }
+        }
+    }
+}
+
+TEST (HostileInput, AbsurdlyLoudSamplesLeaveTheOutputFinite)
+{
+    for (auto loud : { 1.0e30f, -3.0e38f, std::numeric_limits<float>::max() })
+    {
+        PreparedProcessor prepared (2);
+        prepared.processor.wetParam->setValue (0.5f);
+        prepared.processor.gainParam->setValue (prepared.processor.gainParam->getValueForText ("40"));
+
+        auto buffer = drumHits (2, 8192);
+        buffer.setSample (0, 100, loud);
+        buffer.setSample (1, 100, loud);
+        processInBlocks (prepared.processor, buffer, 512);
+
+        EXPECT_TRUE (allFinite (buffer)) << loud;
+    }
+}
+
+TEST (HostileInput, RatesTooLowForTheReverbAreRefused)
+{
+    // The reverb's shortest delay line rounds down to nothing below about 196 Hz.
+    for (auto rate : { 1.0, 100.0, 195.0, 196.0, 999.0 })
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz");
+
+        PreparedProcessor prepared (2, rate, 256);
+        prepared.processor.mixParam->setValue (1.0f);
+        prepared.processor.wetParam->setValue (1.0f);
+
+        auto buffer = drumHits (2, 4096);
+        processInBlocks (prepared.processor, buffer, 256);
+        EXPECT_TRUE (allFinite (buffer));
+        EXPECT_LT (buffer.getMagnitude (0, buffer.getNumSamples()), 10.0f);
+    }
+
+    // The lowest usable rate runs the whole chain.
+    PreparedProcessor lowest (1, 1000.0, 256);
+    lowest.processor.wetParam->setValue (1.0f);
+    auto buffer = drumHits (1, 4096, 1000);
+    processInBlocks (lowest.processor, buffer, 256);
+    EXPECT_TRUE (allFinite (buffer));
+    EXPECT_GT (buffer.getMagnitude (0, buffer.getNumSamples()), 1.0e-3f);
+}
+
+//==============================================================================
+TEST (ValuesOutsideTheRange, TheChainUsesWhatTheParameterHoldsWhereThatIsSafe)
+{
+    // Typed values above the range, as a host's text field passes them on.
+    struct TimeCase { const char* id; const char* text; float expectedMs; bool attack; };
+
+    for (auto c : { TimeCase { "RELEASE", "2000", 2000.0f, false }, TimeCase { "ATTACK", "200", 200.0f, true },
+                    TimeCase { "RELEASE", "0", 0.01f, false },      TimeCase { "ATTACK", "-5", 0.01f, true } })
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + c.text);
+        PreparedProcessor prepared (2);
+        auto& processor = prepared.processor;
+        auto& parameter = *processor.getParameters()[c.attack ? 0 : 1];
+        parameter.setValue (parameter.getValueForText (c.text));
+        EXPECT_EQ (parameter.getText (parameter.getValue(), 100), juce::String (c.text) + (juce::String (c.text).contains (".") ? "" : ".00"));
+
+        juce::AudioBuffer<float> empty (2, 0);
+        juce::MidiBuffer midi;
+        processor.processBlock (empty, midi);
+
+        const auto& envelope = processor.getEnvelopeNoise();
+        EXPECT_NEAR (c.attack ? envelope.attackCoefficient : envelope.releaseCoefficient,
+                     EnvelopeNoise::coefficientFor (c.expectedMs, sampleRate), 1.0e-6f);
+    }
+
+    // GAIN +18 dB at WET 0 is the input times 7.94, not capped at +12 dB.
+    PreparedProcessor prepared (2);
+    prepared.processor.wetParam->setValue (0.0f);
+    prepared.processor.gainParam->setValue (prepared.processor.gainParam->getValueForText ("+18"));
+
+    const auto input = drumHits (2, 1024);
+    auto output = input;
+    processInBlocks (prepared.processor, output, 1024);
+
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_NEAR (output.getSample (0, i), input.getSample (0, i) * 7.943282f, 1.0e-5f);
+}
+
+TEST (ValuesOutsideTheRange, ARoomFarAboveTheRangeStillDecays)
+{
+    PreparedProcessor prepared (2);
+    auto& processor = prepared.processor;
+    processor.wetParam->setValue (1.0f);
+    processor.mixParam->setValue (1.0f);
+    processor.roomSizeParam->setValue (processor.roomSizeParam->getValueForText ("50"));
+    processor.dampingParam->setValue (processor.dampingParam->getValueForText ("-3"));
+
+    // One hit, then eight seconds of silence.
+    auto buffer = drumHits (2, (int) sampleRate * 8, 1 << 30);
+    buffer.clear (0, 4000, buffer.getNumSamples() - 4000);
+    buffer.clear (1, 4000, buffer.getNumSamples() - 4000);
+    processInBlocks (processor, buffer, 512);
+
+    ASSERT_TRUE (allFinite (buffer));
+    const auto early = buffer.getRMSLevel (0, (int) sampleRate, (int) sampleRate / 2);
+    const auto late = buffer.getRMSLevel (0, (int) sampleRate * 7, (int) sampleRate / 2);
+    EXPECT_GT (early, 0.0f);
+    EXPECT_LT (late, early);
+}
+
+//==============================================================================
+TEST (TailLength, TheOutputFallsSilentWithinTheReportedTailAndNotLongBefore)
+{
+    struct Case { const char* what; float releaseMs, roomSize, mix; };
+
+    for (auto c : { Case { "defaults", 80.0f, 0.0f, 0.1f },
+                    Case { "long release, dry reverb", 600.0f, 0.0f, 0.0f },
+                    Case { "big room", 200.0f, 0.8f, 0.5f } })
+    {
+        SCOPED_TRACE (c.what);
+        PreparedProcessor prepared (2);
+        auto& processor = prepared.processor;
+        processor.wetParam->setValue (1.0f);
+        processor.releaseParam->setValue (processor.releaseParam->convertTo0to1 (c.releaseMs));
+        processor.roomSizeParam->setValue (c.roomSize);
+        processor.mixParam->setValue (c.mix);
+
+        const auto tail = processor.getTailLengthSeconds();
+        ASSERT_GT (tail, 0.1);
+        ASSERT_LT (tail, 20.0);
+
+        // Hits for half a second, then silence for the tail and a little more.
+        const auto hitsEnd = (int) sampleRate / 2;
+        const auto tailEnd = hitsEnd + (int) (tail * sampleRate);
+        auto buffer = drumHits (2, tailEnd + (int) sampleRate / 4, 2205);
+
+        for (int channel = 0; channel < 2; ++channel)
+            buffer.clear (channel, hitsEnd, buffer.getNumSamples() - hitsEnd);
+
+        processInBlocks (processor, buffer, 512);
+
+        const auto peak = buffer.getMagnitude (0, 0, hitsEnd);
+        const auto afterTail = buffer.getMagnitude (0, tailEnd, buffer.getNumSamples() - tailEnd);
+        const auto halfwayStart = hitsEnd + (tailEnd - hitsEnd) / 2;
+        const auto halfway = buffer.getMagnitude (0, halfwayStart, (int) sampleRate / 100);
+
+        EXPECT_LT (afterTail, peak * 1.0e-4f) << "the output still rings after the reported tail of " << tail << " s";
+        EXPECT_GT (halfway, peak * 1.0e-6f) << "the reported tail of " << tail << " s is far too long";
+    }
+}
+
+TEST (TailLength, HostsAreToldTheLongerTailOfLongerSettings)
+{
+    OndravellAudioProcessor processor;
+    const auto atDefaults = processor.getTailLengthSeconds();
+
+    processor.releaseParam->setValue (1.0f);
+    processor.roomSizeParam->setValue (1.0f);
+    processor.mixParam->setValue (1.0f);
+    const auto atLongest = processor.getTailLengthSeconds();
+
+    processor.mixParam->setValue (0.0f);
+    const auto withoutReverb = processor.getTailLengthSeconds();
+
+    EXPECT_GT (atDefaults, 0.2);
+    EXPECT_GT (atLongest, 10.0 * atDefaults);
+    EXPECT_LT (withoutReverb, atLongest);
+    EXPECT_GT (withoutReverb, 1.0);
+
+    // However absurd a restored value, the tail stays a length a host can count in samples.
+    processor.releaseParam->setValue (std::numeric_limits<float>::infinity());
+    processor.roomSizeParam->setValue (1.0e9f);
+    processor.mixParam->setValue (1.0f);
+    EXPECT_TRUE (std::isfinite (processor.getTailLengthSeconds()));
+    EXPECT_LE (processor.getTailLengthSeconds() * ChainLimits::maxSampleRate, (double) std::numeric_limits<int>::max());
 }
 
 TEST (SignalChain, AllocatesNothingFromTheFirstBlockOnWhenBlocksOrChannelsChange)

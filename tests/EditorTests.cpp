@@ -56,6 +56,27 @@ namespace
                                         juce::MouseInputSource::defaultOrientation, now);
         }
     }
+
+    /** Presses the left button at one position, moves to another with it held, and lets go. */
+    void drag (juce::Component& window, juce::Point<int> from, juce::Point<int> to)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+
+        const auto send = [peer] (juce::Point<int> position, int buttons)
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(),
+                                    juce::ModifierKeys (buttons), juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        };
+
+        send (from, juce::ModifierKeys::leftButtonModifier);
+
+        for (int step = 1; step <= 4; ++step)
+            send (from + (to - from) * step / 4, juce::ModifierKeys::leftButtonModifier);
+
+        send (to, 0);
+    }
 }
 
 //==============================================================================
@@ -179,12 +200,41 @@ TEST (KnobFilmStrips, DrawTheFrameOfTheValuesLinearPositionUnscaled)
 //==============================================================================
 namespace
 {
+    /** Counts what the host hears, and writes down its order: "begin 3", "change 3", "end 3". */
     struct HostWithGestures  : public HostNotificationCounter
     {
-        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override  { ++gestures; }
-        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override    { ++gestures; }
+        void audioProcessorParameterChanged (juce::AudioProcessor* p, int index, float value) override
+        {
+            HostNotificationCounter::audioProcessorParameterChanged (p, index, value);
+            events.add ("change " + juce::String (index));
+        }
+
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+        {
+            ++gestures;
+            events.add ("begin " + juce::String (index));
+        }
+
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+        {
+            ++gestures;
+            events.add ("end " + juce::String (index));
+        }
+
+        /** The events with runs of changes folded into one, e.g. "begin 1, change 1, end 1". */
+        juce::String foldedEvents() const
+        {
+            juce::StringArray folded;
+
+            for (const auto& event : events)
+                if (folded.isEmpty() || folded[folded.size() - 1] != event || ! event.startsWith ("change"))
+                    folded.add (event);
+
+            return folded.joinIntoString (", ");
+        }
 
         int gestures = 0;
+        juce::StringArray events;
     };
 
     struct KnobRow
@@ -344,12 +394,11 @@ TEST_F (EditorWindow, KnobsStartAtZeroAndFollowTheirParametersSilentlyOnEachTick
     EXPECT_EQ (host.calls, 0);
     EXPECT_EQ (host.gestures, 0);
 
-    auto* bubble = findBubble();
-    ASSERT_NE (bubble, nullptr);
-    EXPECT_FALSE (bubble->isVisible());
+    // The bubble joins the desktop only when a knob first moves.
+    EXPECT_EQ (findBubble(), nullptr);
 }
 
-TEST_F (EditorWindow, EachKnobChangeNotifiesTheHostOnceWithoutGestures)
+TEST_F (EditorWindow, EachKnobChangeNotifiesTheHostOnce)
 {
     for (const auto& row : knobTable)
     {
@@ -366,7 +415,37 @@ TEST_F (EditorWindow, EachKnobChangeNotifiesTheHostOnceWithoutGestures)
         EXPECT_EQ (target.getValue(), (float) slider.getValue());
     }
 
+    // A change made by code is no user gesture.
     EXPECT_EQ (host.gestures, 0);
+}
+
+TEST_F (EditorWindow, DragsAndDoubleClickResetsAreBracketedByGestures)
+{
+    openOnDesktop();
+
+    for (const auto& row : knobTable)
+    {
+        SCOPED_TRACE (row.name);
+        auto& target = parameter (row.parameterId);
+        const auto index = juce::String (target.getParameterIndex());
+        const auto centre = knob (row.name).getBounds().getCentre();
+
+        target.setValue (0.5f);
+        editor->timerCallback();
+        host.events.clear();
+        host.calls = 0;
+
+        drag (*editor, centre, centre.translated (0, -40));
+        EXPECT_GT (host.calls, 1);
+        EXPECT_EQ (host.foldedEvents(), "begin " + index + ", change " + index + ", end " + index);
+
+        host.events.clear();
+        click (*editor, centre, 2);
+        EXPECT_EQ (target.getValue(), (float) knob (row.name).getValue());
+        EXPECT_TRUE (host.foldedEvents().contains ("begin " + index + ", change " + index + ", end " + index))
+            << host.foldedEvents();
+        EXPECT_TRUE (host.foldedEvents().endsWith ("end " + index));
+    }
 }
 
 TEST_F (EditorWindow, TheBubbleShowsTheParameterTextAndLabelAboveTheKnob)

@@ -70,7 +70,6 @@ TEST (OndravellAudioProcessor, AnswersTheHost)
     OndravellAudioProcessor processor;
 
     EXPECT_EQ (processor.getName(), "Ondravell");
-    EXPECT_EQ (processor.getTailLengthSeconds(), 0.0);
     EXPECT_FALSE (processor.acceptsMidi());
     EXPECT_FALSE (processor.producesMidi());
     EXPECT_TRUE (processor.hasEditor());

@@ -78,7 +78,7 @@ set (checks
     "JucePlugin_WantsMidiInput|0"
     "JucePlugin_ProducesMidiOutput|0"
     "JucePlugin_IsMidiEffect|0"
-    "JucePlugin_PreferredChannelConfigurations|{1,1},{2,2}"
+    "JucePlugin_PreferredChannelConfigurations|{2,2},{1,1}"
     "JucePlugin_VSTUniqueID|${odvl}"
     "JucePlugin_VSTCategory|kPlugCategEffect"
     "JucePlugin_Vst3Category|\"Fx\""

@@ -175,9 +175,9 @@ TEST_F (Vst2Host, EffectRecordDescribesTheEffect)
     EXPECT_EQ (effect->version, 100);
     EXPECT_NE (effect->processReplacing, nullptr);
 
-    // Has editor, replacing, programs as chunks; no synth, no double precision.
-    // JUCE 7 adds "no sound in stop" for a processor that reports no tail.
-    EXPECT_EQ (effect->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks | effFlagsNoSoundInStop);
+    // Has editor, replacing, programs as chunks; no synth, no double precision. No
+    // "no sound in stop" either: the rattle and the reverb ring on after the input stops.
+    EXPECT_EQ (effect->flags, effFlagsHasEditor | effFlagsCanReplacing | effFlagsProgramChunks);
     EXPECT_EQ (effect->flags & (effFlagsIsSynth | effFlagsCanDoubleReplacing), 0);
 }
 
@@ -190,6 +190,7 @@ TEST_F (Vst2Host, DispatcherAnswersTheIdentityQueries)
         { effGetVendorVersion, 0x10000, "vendor version (JUCE 7 reports the hex version code)" },
         { effGetPlugCategory,  1,       "category: effect" },
         { effGetVstVersion,    2400,    "VST version" },
+        // fst gives this opcode no value that hosts send, so the wrapper never answers it.
         { effGetTailSize,      0,       "tail size" },
         { effGetProgram,       0,       "current program" },
     };

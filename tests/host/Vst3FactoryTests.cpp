@@ -275,17 +275,29 @@ TEST (Vst3Factory, ClassIdsAreTheOnesThatReplaceTheVst2Build)
                controllerDigits.substr (0, 4) + controllerDigits.substr (6));
 }
 
-TEST_F (Vst3Component, NewInstanceStartsMonoToMono)
+TEST_F (Vst3Component, NewInstanceStartsStereoToStereo)
 {
     Vst::SpeakerArrangement input = 0, output = 0;
     ASSERT_EQ (processor->getBusArrangement (Vst::kInput, 0, input), kResultOk);
     ASSERT_EQ (processor->getBusArrangement (Vst::kOutput, 0, output), kResultOk);
 
-    EXPECT_EQ (input, Vst::SpeakerArr::kMono);
-    EXPECT_EQ (output, Vst::SpeakerArr::kMono);
+    EXPECT_EQ (input, Vst::SpeakerArr::kStereo);
+    EXPECT_EQ (output, Vst::SpeakerArr::kStereo);
     EXPECT_EQ (component->getBusCount (Vst::kAudio, Vst::kInput), 1);
     EXPECT_EQ (component->getBusCount (Vst::kAudio, Vst::kOutput), 1);
     EXPECT_EQ (component->getBusCount (Vst::kEvent, Vst::kInput), 0);
+}
+
+TEST_F (Vst3Component, ReportsTheTailOfTheRattleAndTheReverb)
+{
+    constexpr double sampleRate = 48000.0;
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, sampleRate };
+    ASSERT_EQ (processor->setupProcessing (setup), kResultOk);
+
+    // At the defaults: the response, the release and the small reverb's decay, about 1.5 s.
+    const auto tailSeconds = (double) processor->getTailSamples() / sampleRate;
+    EXPECT_GT (tailSeconds, 1.0);
+    EXPECT_LT (tailSeconds, 2.5);
 }
 
 TEST_F (Vst3Component, AcceptsOnlyTheTwoChannelConfigurations)
