@@ -9,13 +9,31 @@ namespace
     {
         return text.substring (0, juce::jmax (0, maximumStringLength));
     }
+
+    juce::NormalisableRange<float> logarithmicRange (double minValue, double maxValue)
+    {
+        return { (float) minValue, (float) maxValue,
+                 [] (float start, float end, float normalised)
+                 {
+                     return (float) ((double) start * std::pow ((double) end / (double) start, (double) normalised));
+                 },
+                 [] (float start, float end, float plain)
+                 {
+                     return (float) (std::log ((double) plain / (double) start) / std::log ((double) end / (double) start));
+                 } };
+    }
+
+    juce::NormalisableRange<float> stepRange (int minValue, int maxValue)
+    {
+        return { (float) minValue, (float) juce::jmax (minValue + 1, maxValue), 1.0f };
+    }
 }
 
 //==============================================================================
 CustomAudioParameterGeneral::CustomAudioParameterGeneral (juce::String parameterId, juce::String parameterName, juce::String parameterLabel)
-    : juce::AudioProcessorParameterWithID (juce::ParameterID { parameterId },
-                                           parameterName,
-                                           juce::AudioProcessorParameterWithIDAttributes().withLabel (parameterLabel)),
+    : juce::RangedAudioParameter (juce::ParameterID { parameterId },
+                                  parameterName,
+                                  juce::AudioProcessorParameterWithIDAttributes().withLabel (parameterLabel)),
       id (std::move (parameterId)),
       name (std::move (parameterName)),
       label (std::move (parameterLabel))
@@ -74,7 +92,8 @@ CustomAudioParameterDoubleLog::CustomAudioParameterDoubleLog (juce::String param
       defaultValue (defaultPlainValue),
       minValue (minPlainValue),
       maxValue (maxPlainValue),
-      callback (std::move (valueCallback))
+      callback (std::move (valueCallback)),
+      plainRange (logarithmicRange (minPlainValue, maxPlainValue))
 {
     jassert (0.0 < minValue && minValue < maxValue);
 }
@@ -136,7 +155,8 @@ CustomAudioParameterInt::CustomAudioParameterInt (juce::String parameterId, juce
       maxValue (maxPlainValue),
       value (initialValue),
       defaultValue (defaultPlainValue),
-      callback (std::move (valueCallback))
+      callback (std::move (valueCallback)),
+      plainRange (stepRange (minPlainValue, maxPlainValue))
 {
     jassert (minValue != maxValue);
 }
@@ -228,7 +248,8 @@ CustomAudioParameterChoice::CustomAudioParameterChoice (juce::String parameterId
       choices (std::move (choiceTexts)),
       value (initialIndex),
       defaultValue (defaultIndex),
-      callback (std::move (valueCallback))
+      callback (std::move (valueCallback)),
+      plainRange (stepRange (0, choices.size() - 1))
 {
 }
 

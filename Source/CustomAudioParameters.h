@@ -8,12 +8,14 @@
 /**
     Base of the plug-in's parameter family.
 
-    It derives from AudioProcessorParameterWithID only so that the formats see a
-    stable string id (the LV2 wrapper names its parameters after it); the host
-    index stays the position in the processor's parameter list, and this class
-    answers every query itself from its own fields.
+    It derives from RangedAudioParameter only for what the formats read from it:
+    a stable string id (the LV2 wrapper names its parameters after it) and a plain
+    range (the LV2 wrapper describes each parameter, and exchanges its values with
+    the host, in plain units through that range, and in normalised values without
+    one). The host index stays the position in the processor's parameter list, and
+    each class answers every other query itself from its own fields.
 */
-class CustomAudioParameterGeneral  : public juce::AudioProcessorParameterWithID
+class CustomAudioParameterGeneral  : public juce::RangedAudioParameter
 {
 public:
     CustomAudioParameterGeneral (juce::String parameterId, juce::String parameterName, juce::String parameterLabel);
@@ -48,6 +50,7 @@ public:
     int getNumSteps() const override;
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
+    const juce::NormalisableRange<float>& getNormalisableRange() const override   { return range; }
 
     /** The linear mapping, in single precision and without the clamping that
         NormalisableRange applies in this JUCE version. */
@@ -76,6 +79,8 @@ public:
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
 
+    const juce::NormalisableRange<float>& getNormalisableRange() const override   { return plainRange; }
+
     double toPlain (double normalised) const noexcept;
     double toNormalised (double plain) const noexcept;
     double limitToRange (double plain) const noexcept;
@@ -85,6 +90,9 @@ public:
     const double minValue;
     const double maxValue;
     const std::function<void()> callback;
+
+    /** The same logarithmic mapping, in the form the formats read. */
+    const juce::NormalisableRange<float> plainRange;
 };
 
 //==============================================================================
@@ -103,6 +111,8 @@ public:
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
 
+    const juce::NormalisableRange<float>& getNormalisableRange() const override   { return plainRange; }
+
     int toPlain (float normalised) const noexcept;
     float toNormalised (int plain) const noexcept;
     int limitToRange (int plain) const noexcept;
@@ -112,6 +122,7 @@ public:
     juce::Atomic<int> value;
     const int defaultValue;
     const std::function<void()> callback;
+    const juce::NormalisableRange<float> plainRange;
 };
 
 //==============================================================================
@@ -131,11 +142,14 @@ public:
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
 
+    const juce::NormalisableRange<float>& getNormalisableRange() const override   { return plainRange; }
+
     bool value;
     const bool defaultValue;
     const juce::String offText;
     const juce::String onText;
     const std::function<void()> callback;
+    const juce::NormalisableRange<float> plainRange { 0.0f, 1.0f, 1.0f };
 };
 
 //==============================================================================
@@ -154,6 +168,9 @@ public:
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override;
 
+    /** The index, 0 to the last choice. */
+    const juce::NormalisableRange<float>& getNormalisableRange() const override   { return plainRange; }
+
     int toPlain (float normalised) const noexcept;
     float toNormalised (int index) const noexcept;
     int limitToRange (int index) const noexcept;
@@ -162,4 +179,5 @@ public:
     juce::Atomic<int> value;
     const int defaultValue;
     const std::function<void()> callback;
+    const juce::NormalisableRange<float> plainRange;
 };
