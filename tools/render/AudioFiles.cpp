@@ -13,7 +13,36 @@ juce::String toString (SampleFormat format)
     return {};
 }
 
-AudioFileContents readAudioFile (const juce::File& file)
+//==============================================================================
+/** Passes everything through to the file's stream and remembers where it was last
+    asked to seek to. */
+class AudioFileReader::PositionRecorder  : public juce::InputStream
+{
+public:
+    explicit PositionRecorder (std::unique_ptr<juce::InputStream> source)
+        : input (std::move (source))
+    {
+    }
+
+    juce::int64 getTotalLength() override               { return input->getTotalLength(); }
+    bool isExhausted() override                         { return input->isExhausted(); }
+    int read (void* destination, int numBytes) override { return input->read (destination, numBytes); }
+    juce::int64 getPosition() override                  { return input->getPosition(); }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        lastSeek = newPosition;
+        return input->setPosition (newPosition);
+    }
+
+    juce::int64 lastSeek = -1;
+
+private:
+    std::unique_ptr<juce::InputStream> input;
+};
+
+AudioFileReader::AudioFileReader (const juce::File& fileToRead)
+    : file (fileToRead)
 {
     const auto path = file.getFullPathName();
 
@@ -23,17 +52,20 @@ AudioFileContents readAudioFile (const juce::File& file)
     if (! file.existsAsFile())
         throw RenderError ("input file does not exist: " + path);
 
-    auto stream = file.createInputStream();
+    auto fileStream = file.createInputStream();
 
-    if (stream == nullptr)
+    if (fileStream == nullptr)
         throw RenderError ("cannot read input file: " + path);
+
+    auto recorder = std::make_unique<PositionRecorder> (std::move (fileStream));
+    stream = recorder.get();
 
     juce::AudioFormatManager formats;
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
 
     // Decide by content, not by the file name's extension.
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    reader.reset (formats.createReaderFor (std::move (recorder)));
 
     if (reader == nullptr)
         throw RenderError ("unsupported audio format (WAV and AIFF can be read): " + path);
@@ -46,50 +78,90 @@ AudioFileContents readAudioFile (const juce::File& file)
     if (! (reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
         throw RenderError ("input's sample rate of " + juce::String (reader->sampleRate) + " Hz is not supported (1 kHz to 768 kHz): " + path);
 
-    if (reader->lengthInSamples > std::numeric_limits<int>::max())
-        throw RenderError ("input is too long to be processed in one piece: " + path);
+    length = lengthTheDataHolds();
+}
+
+AudioFileReader::~AudioFileReader() = default;
+
+juce::int64 AudioFileReader::lengthTheDataHolds()
+{
+    const auto claimed = reader->lengthInSamples;
+
+    if (claimed < 2)
+        return juce::jmax ((juce::int64) 0, claimed);
+
+    // JUCE's WAV and AIFF readers seek to the start of the data plus the sample's offset
+    // before every read, so two one-sample reads show where the data starts and how many
+    // bytes a sample of all channels takes.
+    juce::AudioBuffer<float> probe (getNumChannels(), 1);
+    stream->lastSeek = -1;
+    reader->read (&probe, 0, 1, 0, true, true);
+    const auto dataStart = stream->lastSeek;
+    reader->read (&probe, 0, 1, 1, true, true);
+    const auto frameBytes = stream->lastSeek - dataStart;
+    const auto fileBytes = stream->getTotalLength();
+
+    if (dataStart < 0 || frameBytes <= 0 || fileBytes < 0)
+        return claimed;
+
+    return juce::jlimit ((juce::int64) 0, claimed, (fileBytes - dataStart) / frameBytes);
+}
+
+void AudioFileReader::read (juce::AudioBuffer<float>& destination)
+{
+    const auto numSamples = destination.getNumSamples();
+    const auto fromFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) numSamples, length - position);
+
+    if (fromFile > 0 && ! reader->read (&destination, 0, fromFile, position, true, true))
+        throw RenderError ("cannot decode input file: " + file.getFullPathName());
+
+    if (fromFile < numSamples)
+        destination.clear (fromFile, numSamples - fromFile);
+
+    position += numSamples;
+}
+
+AudioFileContents readAudioFile (const juce::File& file)
+{
+    AudioFileReader reader (file);
+
+    if (reader.getLengthInSamples() > std::numeric_limits<int>::max())
+        throw RenderError ("input is too long to be read whole: " + file.getFullPathName());
 
     AudioFileContents contents;
-    contents.sampleRate = reader->sampleRate;
-    contents.formatName = reader->getFormatName();
-
-    const auto numFrames = (int) reader->lengthInSamples;
-    contents.samples.setSize ((int) reader->numChannels, numFrames);
-
-    if (! reader->read (&contents.samples, 0, numFrames, 0, true, true))
-        throw RenderError ("cannot decode input file: " + path);
-
+    contents.sampleRate = reader.getSampleRate();
+    contents.samples.setSize (reader.getNumChannels(), (int) reader.getLengthInSamples());
+    reader.read (contents.samples);
     return contents;
 }
 
-void writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& samples,
-                   double sampleRate, SampleFormat format)
+//==============================================================================
+WavFileWriter::WavFileWriter (std::unique_ptr<juce::OutputStream> stream, const juce::String& nameForMessages,
+                              double sampleRate, int numChannels, SampleFormat format)
+    : name (nameForMessages)
 {
     const auto bits = format == SampleFormat::int16 ? 16 : (format == SampleFormat::int24 ? 24 : 32);
 
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-
-    if (! stream->openedOk())
-        throw RenderError ("cannot write " + file.getFullPathName() + ": " + stream->getStatus().getErrorMessage());
-
     // JUCE writes 32-bit WAV data as IEEE float.
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
-                                                                          (unsigned int) samples.getNumChannels(),
-                                                                          bits, {}, 0));
+    writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bits, {}, 0));
+
     if (writer == nullptr)
         throw RenderError ("cannot write a " + juce::String (bits) + "-bit WAV file with "
-                           + juce::String (samples.getNumChannels()) + " channels at "
-                           + juce::String (sampleRate) + " Hz");
+                           + juce::String (numChannels) + " channels at " + juce::String (sampleRate) + " Hz");
 
     stream.release();   // the writer owns it now
+}
 
-    const auto written = writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples());
-    writer.reset();     // finishes the header and closes the file
+WavFileWriter::~WavFileWriter() = default;
 
-    // The stream reports no write errors, so a full disk shows only as a short file.
-    const auto dataBytes = (juce::int64) samples.getNumSamples() * samples.getNumChannels() * (bits / 8);
+void WavFileWriter::write (const juce::AudioBuffer<float>& samples)
+{
+    if (! writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()))
+        throw RenderError ("cannot write " + name + " (is the disk full?)");
+}
 
-    if (! written || file.getSize() < dataBytes)
-        throw RenderError ("cannot write " + file.getFullPathName() + " (is the disk full?)");
+void WavFileWriter::finish()
+{
+    writer.reset();     // writes the header and deletes the stream
 }

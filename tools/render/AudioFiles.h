@@ -14,19 +14,79 @@ enum class SampleFormat
 /** The text used for a format on the command line: "16", "24" or "32f". */
 juce::String toString (SampleFormat format);
 
-/** An audio file read whole into memory. */
+//==============================================================================
+/**
+    A WAV or AIFF file with one or two channels, read from start to end a stretch at a time.
+
+    Its length is what the file really holds: a header can claim more, when the file
+    was cut short or was written to a pipe and never given its final length, and the
+    reader would then make up silence for the missing part.
+*/
+class AudioFileReader
+{
+public:
+    /** Opens and checks the file. Throws RenderError with a one-line message when it is
+        missing, unreadable, in another format, has more than two channels or an
+        unsupported sample rate. */
+    explicit AudioFileReader (const juce::File& file);
+    ~AudioFileReader();
+
+    int getNumChannels() const noexcept                     { return (int) reader->numChannels; }
+    double getSampleRate() const noexcept                   { return reader->sampleRate; }
+
+    /** The number of samples per channel the file holds. */
+    juce::int64 getLengthInSamples() const noexcept         { return length; }
+
+    /** The number of samples per channel the header claims; more than the length when
+        the data stops early. */
+    juce::int64 getClaimedLengthInSamples() const noexcept  { return reader->lengthInSamples; }
+
+    /** Fills the whole destination with the next samples; past the end it is silence.
+        Throws RenderError if the file cannot be read. */
+    void read (juce::AudioBuffer<float>& destination);
+
+private:
+    class PositionRecorder;
+
+    juce::int64 lengthTheDataHolds();
+
+    juce::File file;
+    PositionRecorder* stream = nullptr;     // owned by the reader
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::int64 length = 0, position = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (AudioFileReader)
+};
+
+/** An audio file read whole into memory; for material that is known to be short. */
 struct AudioFileContents
 {
     juce::AudioBuffer<float> samples;
     double sampleRate = 0.0;
-    juce::String formatName;
 };
 
-/** Reads a WAV or AIFF file with one or two channels.
-    Throws RenderError with a one-line message when the file is missing, unreadable,
-    in another format or has more than two channels. */
+/** Reads a whole file through AudioFileReader; throws RenderError as it does. */
 AudioFileContents readAudioFile (const juce::File& file);
 
-/** Writes a WAV file with the given sample format; throws RenderError on failure. */
-void writeWavFile (const juce::File& file, const juce::AudioBuffer<float>& samples,
-                   double sampleRate, SampleFormat format);
+//==============================================================================
+/** Writes a WAV file into a stream a stretch at a time. A write that fails throws
+    RenderError, so a full disk stops the render at once rather than at the end. */
+class WavFileWriter
+{
+public:
+    /** The name is only for messages. */
+    WavFileWriter (std::unique_ptr<juce::OutputStream> stream, const juce::String& name,
+                   double sampleRate, int numChannels, SampleFormat format);
+    ~WavFileWriter();
+
+    void write (const juce::AudioBuffer<float>& samples);
+
+    /** Completes the header and lets go of the stream. */
+    void finish();
+
+private:
+    juce::String name;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    JUCE_DECLARE_NON_COPYABLE (WavFileWriter)
+};

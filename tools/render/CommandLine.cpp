@@ -1,6 +1,8 @@
 #include "CommandLine.h"
 #include "RenderError.h"
 
+#include "NumberText.h"
+
 namespace
 {
     constexpr int maxBlockSize = 65536;
@@ -122,10 +124,10 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::
         {
             const auto text = reader.value();
 
-            if (! isDecimalNumber (text) || text.getDoubleValue() > 3600.0)
+            if (! isDecimalNumber (text) || NumberText::readDouble (text) > 3600.0)
                 throw RenderError ("invalid --tail '" + text + "' (seconds, from 0 to 3600)");
 
-            options.tailSeconds = text.getDoubleValue();
+            options.tailSeconds = NumberText::readDouble (text);
         }
         else if (argument == "--bits")
         {

@@ -6,6 +6,7 @@
     See usageText() in CommandLine.cpp for the options, and docs/render.md.
 */
 
+#include "AudioFiles.h"
 #include "CommandLine.h"
 #include "OutputFiles.h"
 #include "ParameterText.h"
@@ -18,6 +19,7 @@
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -91,13 +93,11 @@ namespace
         processor.parametersChanged = true;
     }
 
-    void writeState (OndravellAudioProcessor& processor, const juce::File& file)
+    juce::MemoryBlock stateOf (OndravellAudioProcessor& processor)
     {
         juce::MemoryBlock blob;
         processor.getStateInformation (blob);
-
-        if (! file.replaceWithData (blob.getData(), blob.getSize()))
-            throw RenderError ("cannot write " + file.getFullPathName());
+        return blob;
     }
 
     juce::String channelsText (int numChannels)
@@ -154,59 +154,95 @@ namespace
         {
             if (options.saveStateFile != juce::File())
             {
-                outputs.write (options.saveStateFile, [&] (const juce::File& file) { writeState (processor, file); });
+                outputs.write (options.saveStateFile, stateOf (processor));
                 outputs.commit();
             }
 
             return 0;
         }
 
-        const auto input = readAudioFile (options.input);
-        const auto tailSeconds = options.tailSeconds.value_or (Renderer::suggestedTailSeconds (processor, input.sampleRate));
-        const auto tailSamples = juce::roundToInt (tailSeconds * input.sampleRate);
+        AudioFileReader input (options.input);
+        const auto sampleRate = input.getSampleRate();
+        const auto numChannels = input.getNumChannels();
+
+        // A file cut short, or written to a pipe that could not go back to fill in the
+        // length, claims more than it holds; what is missing is not made up as silence.
+        if (input.getClaimedLengthInSamples() > input.getLengthInSamples())
+            std::cerr << "warning: the input's header claims " << input.getClaimedLengthInSamples()
+                      << " samples per channel but the file holds " << input.getLengthInSamples()
+                      << "; rendering those: " << options.input.getFullPathName() << std::endl;
+
+        const auto tailSeconds = options.tailSeconds.value_or (Renderer::suggestedTailSeconds (processor, sampleRate));
+        const Renderer::Job job { numChannels, sampleRate, options.blockSize,
+                                  input.getLengthInSamples(), Renderer::samplesIn (tailSeconds, sampleRate) };
 
         if (options.seed.has_value())
             processor.setNoiseSeed (*options.seed);
 
         // Settings as they were before rendering, for the state file and the picture.
         const auto settingsText = changedSettings (processor);
-        const auto dryGain = dryGainOf (processor);
+        const auto state = stateOf (processor);
 
-        if (options.saveStateFile != juce::File())
-            outputs.write (options.saveStateFile, [&] (const juce::File& file) { writeState (processor, file); });
-
-        const auto inputSeconds = input.samples.getNumSamples() / input.sampleRate;
-        ProgressBar progressBar (! options.quiet && inputSeconds + tailSeconds > progressBarMinSeconds);
-
-        std::signal (SIGINT, onInterrupt);
-        std::signal (SIGTERM, onInterrupt);
-
-        const auto output = Renderer::render (processor, input.samples, input.sampleRate, options.blockSize, tailSamples,
-                                              [&] (double done)
-                                              {
-                                                  progressBar.update (done);
-                                                  return interrupted == 0;
-                                              });
-        progressBar.finish();
-
-        outputs.write (options.output, [&] (const juce::File& file)
-        {
-            writeWavFile (file, output, input.sampleRate, options.format);
-        });
+        std::optional<PlotRecorder> plot;
 
         if (options.plotFile != juce::File())
-        {
-            PlotData plot { input.samples, output, input.sampleRate, dryGain, {}, {}, {}, {} };
-            plot.inputName = options.input.getFileName();
-            plot.outputName = options.output.getFileName();
-            plot.title = "Ondravell: " + plot.inputName + juce::String (juce::CharPointer_UTF8 (" \xe2\x86\x92 ")) + plot.outputName;
-            plot.subtitle = juce::String (input.sampleRate, 0) + " Hz " + channelsText (input.samples.getNumChannels())
-                          + ", block size " + juce::String (options.blockSize)
-                          + (options.seed.has_value() ? ", seed " + juce::String (*options.seed) : juce::String())
-                          + "; settings: " + (settingsText.isEmpty() ? "defaults" : settingsText);
+            plot.emplace (numChannels, sampleRate, job.inputLength, job.inputLength + job.tailLength, dryGainOf (processor));
 
-            outputs.write (options.plotFile, [&] (const juce::File& file) { Plot::writePng (Plot::draw (plot), file); });
+        const auto inputSeconds = (double) job.inputLength / sampleRate;
+        ProgressBar progressBar (! options.quiet && inputSeconds + tailSeconds > progressBarMinSeconds);
+
+        for (auto signal : { SIGINT, SIGTERM, SIGHUP })
+            std::signal (signal, onInterrupt);
+
+        auto peak = 0.0f;
+        Renderer::Result result;
+
+        {
+            WavFileWriter wav (outputs.create (options.output), options.output.getFullPathName(), sampleRate, numChannels, options.format);
+
+            result = Renderer::render (processor, job,
+                                       [&] (juce::AudioBuffer<float>& destination) { input.read (destination); },
+                                       [&] (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out)
+                                       {
+                                           wav.write (out);
+
+                                           for (int channel = 0; channel < numChannels; ++channel)
+                                               peak = juce::jmax (peak, out.getMagnitude (channel, 0, out.getNumSamples()));
+
+                                           if (plot.has_value())
+                                               plot->add (in, out);
+                                       },
+                                       [&] (double done)
+                                       {
+                                           progressBar.update (done);
+                                           return interrupted == 0;
+                                       });
+            wav.finish();
         }
+        progressBar.finish();
+
+        // Said even with --quiet: it is news about the input, not about the run.
+        if (result.nonFiniteInputSamples > 0)
+            std::cerr << "warning: " << result.nonFiniteInputSamples << " input "
+                      << (result.nonFiniteInputSamples == 1 ? "sample is" : "samples are")
+                      << " not a finite number (NaN or infinity): " << options.input.getFullPathName() << std::endl;
+
+        if (plot.has_value())
+        {
+            auto picture = plot->finish();
+            picture.inputName = options.input.getFileName();
+            picture.outputName = options.output.getFileName();
+            picture.title = "Ondravell: " + picture.inputName + juce::String (juce::CharPointer_UTF8 (" \xe2\x86\x92 ")) + picture.outputName;
+            picture.subtitle = juce::String (sampleRate, 0) + " Hz " + channelsText (numChannels)
+                             + ", block size " + juce::String (options.blockSize)
+                             + (options.seed.has_value() ? ", seed " + juce::String (*options.seed) : juce::String())
+                             + "; settings: " + (settingsText.isEmpty() ? "defaults" : settingsText);
+
+            outputs.write (options.plotFile, Plot::encodePng (Plot::draw (picture)));
+        }
+
+        if (options.saveStateFile != juce::File())
+            outputs.write (options.saveStateFile, state);
 
         if (interrupted != 0)
             throw RenderError ("interrupted");
@@ -215,13 +251,8 @@ namespace
 
         if (! options.quiet)
         {
-            auto peak = 0.0f;
-
-            for (int channel = 0; channel < output.getNumChannels(); ++channel)
-                peak = juce::jmax (peak, output.getMagnitude (channel, 0, output.getNumSamples()));
-
-            std::cerr << "wrote " << options.output.getFullPathName() << " (" << channelsText (output.getNumChannels())
-                      << ", " << input.sampleRate << " Hz, " << juce::String (inputSeconds, 2) << " s + "
+            std::cerr << "wrote " << options.output.getFullPathName() << " (" << channelsText (numChannels)
+                      << ", " << sampleRate << " Hz, " << juce::String (inputSeconds, 2) << " s + "
                       << juce::String (tailSeconds, 2) << " s tail, " << toString (options.format) << " bit)" << std::endl;
 
             if (options.format != SampleFormat::float32 && peak > 1.0f)
@@ -242,6 +273,10 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
+    // Past a file size limit, writing fails with an error the run reports and cleans up
+    // after, instead of the signal ending the program with its temporary files in place.
+    std::signal (SIGXFSZ, SIG_IGN);
+
     try
     {
         return run (parseCommandLine (arguments, juce::File::getCurrentWorkingDirectory()));
@@ -253,6 +288,10 @@ int main (int argc, char* argv[])
     catch (const std::exception& error)
     {
         std::cerr << "ondravell-render: " << error.what() << std::endl;
+    }
+    catch (...)
+    {
+        std::cerr << "ondravell-render: unexpected error" << std::endl;
     }
 
     return 1;

@@ -2,6 +2,7 @@
 #include "RenderError.h"
 
 #include "CustomAudioParameters.h"
+#include "NumberText.h"
 
 #include <regex>
 
@@ -34,21 +35,28 @@ namespace
         return trimmed;
     }
 
-    /** Whether the parsed number lies in the parameter's range, compared at the precision
-        the parameter itself stores its value in. */
+    /** Whether the number lies in the parameter's range, compared at the precision the
+        parameter itself stores its value in. A number too large for a double reads as
+        infinite and so lies outside every range. */
     bool isInRange (const CustomAudioParameterGeneral& parameter, const juce::String& number)
     {
+        const auto value = NumberText::readDouble (number);
+
+        if (! std::isfinite (value))
+            return false;
+
         if (auto* linear = dynamic_cast<const CustomAudioParameterFloat*> (&parameter))
         {
-            const auto value = (float) number.getDoubleValue();
-            return linear->range.start <= value && value <= linear->range.end;
+            // Converting a double beyond the float range would be undefined; it is outside anyway.
+            if (std::abs (value) > (double) std::numeric_limits<float>::max())
+                return false;
+
+            const auto asFloat = (float) value;
+            return linear->range.start <= asFloat && asFloat <= linear->range.end;
         }
 
         if (auto* logarithmic = dynamic_cast<const CustomAudioParameterDoubleLog*> (&parameter))
-        {
-            const auto value = number.getDoubleValue();
             return logarithmic->minValue <= value && value <= logarithmic->maxValue;
-        }
 
         // The other parameter classes limit what they are given themselves.
         return true;

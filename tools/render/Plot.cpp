@@ -1,6 +1,8 @@
 #include "Plot.h"
 #include "RenderError.h"
 
+#include <numeric>
+
 namespace
 {
 //==============================================================================
@@ -87,89 +89,6 @@ juce::String secondsText (double seconds)
 }
 
 //==============================================================================
-/** The smallest and largest sample, over all channels, under each pixel column. */
-struct ColumnExtent
-{
-    float low = 0.0f, high = 0.0f;
-    bool hasSamples = false;
-};
-
-std::vector<ColumnExtent> waveformColumns (const juce::AudioBuffer<float>& buffer, int numColumns, juce::int64 totalSamples)
-{
-    std::vector<ColumnExtent> columns ((size_t) numColumns);
-
-    for (int column = 0; column < numColumns; ++column)
-    {
-        const auto start = (int) juce::jmin ((juce::int64) buffer.getNumSamples(), totalSamples * column / numColumns);
-        const auto end   = (int) juce::jmin ((juce::int64) buffer.getNumSamples(), totalSamples * (column + 1) / numColumns);
-
-        if (end <= start)
-            continue;
-
-        auto& extent = columns[(size_t) column];
-        extent.hasSamples = true;
-        extent.low = std::numeric_limits<float>::max();
-        extent.high = std::numeric_limits<float>::lowest();
-
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        {
-            const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (channel, start), end - start);
-            extent.low = juce::jmin (extent.low, range.getStart());
-            extent.high = juce::jmax (extent.high, range.getEnd());
-        }
-    }
-
-    return columns;
-}
-
-/** The short-term level in dBFS under each pixel column: the loudest 10 ms RMS
-    window, over the channels' mean power, that starts within the column. The signal
-    is given sample by sample as the mean square over its channels. */
-std::vector<float> levelColumns (const std::function<double (int)>& meanSquareAt, juce::int64 totalSamples,
-                                 double sampleRate, int numColumns)
-{
-    const auto hop = juce::jmax (1, juce::roundToInt (sampleRate * 0.001));
-    const auto numHops = (int) ((totalSamples + hop - 1) / hop);
-    const auto hopsPerWindow = juce::jmax (1, juce::roundToInt (levelWindowSeconds * sampleRate / hop));
-
-    std::vector<double> hopEnergy ((size_t) numHops, 0.0);
-
-    for (juce::int64 i = 0; i < totalSamples; ++i)
-        hopEnergy[(size_t) (i / hop)] += meanSquareAt ((int) i);
-
-    std::vector<float> windowLevel ((size_t) numHops);
-    double sum = 0.0;
-
-    for (int k = 0; k < numHops + hopsPerWindow; ++k)
-    {
-        if (k < numHops)
-            sum += hopEnergy[(size_t) k];
-
-        if (k >= hopsPerWindow)
-            sum -= hopEnergy[(size_t) (k - hopsPerWindow)];
-
-        // The window ending at hop k is centred on hop k - hopsPerWindow / 2.
-        const auto centre = k - hopsPerWindow / 2;
-
-        if (centre >= 0 && centre < numHops)
-            windowLevel[(size_t) centre] = juce::Decibels::gainToDecibels ((float) std::sqrt (juce::jmax (0.0, sum) / (hopsPerWindow * hop)), -200.0f);
-    }
-
-    std::vector<float> columns ((size_t) numColumns, -200.0f);
-
-    for (int column = 0; column < numColumns; ++column)
-    {
-        const auto first = (int) ((juce::int64) numHops * column / numColumns);
-        const auto last  = juce::jmax (first + 1, (int) ((juce::int64) numHops * (column + 1) / numColumns));
-
-        for (int k = first; k < juce::jmin (last, numHops); ++k)
-            columns[(size_t) column] = juce::jmax (columns[(size_t) column], windowLevel[(size_t) k]);
-    }
-
-    return columns;
-}
-
-//==============================================================================
 class Painter
 {
 public:
@@ -182,9 +101,8 @@ public:
     {
         g.fillAll (Palette::background);
 
-        const auto outputLength = (juce::int64) data.output.getNumSamples();
-        const auto duration = juce::jmax (1.0e-3, (double) outputLength / data.sampleRate);
-        inputEnd = (double) data.input.getNumSamples() / data.sampleRate;
+        const auto duration = juce::jmax (1.0e-3, (double) data.totalLength / data.sampleRate);
+        inputEnd = (double) data.inputLength / data.sampleRate;
 
         const auto area = juce::Rectangle<float> (0.0f, 0.0f, (float) Plot::width, (float) Plot::height)
                               .withTrimmedLeft (96.0f).withTrimmedRight (36.0f)
@@ -203,12 +121,12 @@ public:
         remaining.removeFromTop (gap);
         const auto levelPanel = remaining;
 
-        numColumns = (int) area.getWidth();
-        const auto peak = juce::jmax (1.0f, peakOf (data.input), peakOf (data.output));
+        jassert ((int) area.getWidth() == Plot::numColumns);
+        const auto peak = juce::jmax (1.0f, data.inputPeak, data.outputPeak);
 
-        paintWaveformPanel (inputPanel, "Input" + nameSuffix (data.inputName), data.input, outputLength, peak, Palette::inputWave);
-        paintWaveformPanel (outputPanel, "Output" + nameSuffix (data.outputName), data.output, outputLength, peak, Palette::outputWave);
-        paintLevelPanel (levelPanel, outputLength);
+        paintWaveformPanel (inputPanel, "Input" + nameSuffix (data.inputName), data.inputWave, peak, Palette::inputWave);
+        paintWaveformPanel (outputPanel, "Output" + nameSuffix (data.outputName), data.outputWave, peak, Palette::outputWave);
+        paintLevelPanel (levelPanel);
         paintTimeLabels (levelPanel);
     }
 
@@ -216,16 +134,6 @@ private:
     static juce::String nameSuffix (const juce::String& name)
     {
         return name.isEmpty() ? juce::String() : ": " + name;
-    }
-
-    static float peakOf (const juce::AudioBuffer<float>& buffer)
-    {
-        auto peak = 0.0f;
-
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            peak = juce::jmax (peak, buffer.getMagnitude (channel, 0, buffer.getNumSamples()));
-
-        return peak;
     }
 
     void paintHeading()
@@ -286,8 +194,8 @@ private:
         g.drawText (text, juce::Rectangle<float> (200.0f, 20.0f).withCentre (centre), juce::Justification::centred);
     }
 
-    void paintWaveformPanel (juce::Rectangle<float> panel, const juce::String& title, const juce::AudioBuffer<float>& buffer,
-                             juce::int64 totalSamples, float fullScale, juce::Colour colour)
+    void paintWaveformPanel (juce::Rectangle<float> panel, const juce::String& title, const std::vector<ColumnExtent>& columns,
+                             float fullScale, juce::Colour colour)
     {
         paintPanelFrame (panel, title);
 
@@ -313,9 +221,8 @@ private:
         g.drawHorizontalLine (juce::roundToInt (centre), panel.getX(), panel.getRight());
 
         g.setColour (colour);
-        const auto columns = waveformColumns (buffer, numColumns, totalSamples);
 
-        for (int column = 0; column < numColumns; ++column)
+        for (int column = 0; column < (int) columns.size(); ++column)
         {
             const auto& extent = columns[(size_t) column];
 
@@ -330,41 +237,12 @@ private:
         paintInputEnd (panel);
     }
 
-    void paintLevelPanel (juce::Rectangle<float> panel, juce::int64 totalSamples)
+    void paintLevelPanel (juce::Rectangle<float> panel)
     {
         paintPanelFrame (panel, "Level, 10 ms RMS");
 
-        const auto inputLength = data.input.getNumSamples();
-        const auto numChannels = data.output.getNumChannels();
-
-        const auto inputPower = [&] (int i)
-        {
-            if (i >= inputLength)
-                return 0.0;
-
-            double sum = 0.0;
-
-            for (int channel = 0; channel < data.input.getNumChannels(); ++channel)
-                sum += juce::square ((double) data.input.getSample (channel, i));
-
-            return sum / data.input.getNumChannels();
-        };
-
-        const auto addedPower = [&] (int i)
-        {
-            double sum = 0.0;
-
-            for (int channel = 0; channel < numChannels; ++channel)
-            {
-                const auto dry = i < inputLength ? data.dryGain * data.input.getSample (juce::jmin (channel, data.input.getNumChannels() - 1), i) : 0.0f;
-                sum += juce::square ((double) (data.output.getSample (channel, i) - dry));
-            }
-
-            return sum / numChannels;
-        };
-
-        const auto inputLevels = levelColumns (inputPower, totalSamples, data.sampleRate, numColumns);
-        const auto addedLevels = levelColumns (addedPower, totalSamples, data.sampleRate, numColumns);
+        const auto& inputLevels = data.inputLevel;
+        const auto& addedLevels = data.addedLevel;
 
         const auto loudest = juce::jmax (*std::max_element (inputLevels.begin(), inputLevels.end()),
                                          *std::max_element (addedLevels.begin(), addedLevels.end()));
@@ -385,7 +263,7 @@ private:
             juce::Path path;
             path.startNewSubPath (panel.getX(), closed ? panel.getBottom() : yFor (levels.front()));
 
-            for (int column = 0; column < numColumns; ++column)
+            for (int column = 0; column < (int) levels.size(); ++column)
                 path.lineTo (panel.getX() + (float) column + 0.5f, yFor (levels[(size_t) column]));
 
             if (closed)
@@ -457,8 +335,152 @@ private:
     Fonts fonts;
     TimeAxis axis { 0.0f, 1.0f, 1.0 };
     double inputEnd = 0.0;
-    int numColumns = 1;
 };
+}
+
+//==============================================================================
+PlotRecorder::LevelColumns::LevelColumns (double sampleRate, juce::int64 totalLength, int numColumns)
+    : hop (juce::jmax (1, juce::roundToInt (sampleRate * 0.001))),
+      hopsPerWindow (juce::jmax (1, juce::roundToInt (levelWindowSeconds * sampleRate / hop))),
+      numHops ((totalLength + hop - 1) / hop),
+      window ((size_t) hopsPerWindow, 0.0),
+      columns ((size_t) numColumns, -200.0f)
+{
+}
+
+void PlotRecorder::LevelColumns::add (double meanSquare)
+{
+    hopEnergy += meanSquare;
+
+    if (++samplesInHop == hop)
+        endHop();
+}
+
+void PlotRecorder::LevelColumns::endHop()
+{
+    window[(size_t) (hopsDone % hopsPerWindow)] = hopEnergy;
+    hopEnergy = 0.0;
+    samplesInHop = 0;
+
+    // Summed afresh for every hop, so that hours of audio add up no rounding drift.
+    const auto windowEnergy = std::accumulate (window.begin(), window.end(), 0.0);
+
+    // The window ending with this hop is centred on the hop half a window earlier.
+    const auto centre = hopsDone++ - hopsPerWindow / 2;
+
+    if (centre < 0 || centre >= numHops)
+        return;
+
+    const auto level = juce::Decibels::gainToDecibels ((float) std::sqrt (windowEnergy / (hopsPerWindow * hop)), -200.0f);
+
+    // Each column takes the hops from numHops x c / numColumns on, at least one.
+    const auto numColumns = (juce::int64) columns.size();
+    const auto firstHop = [&] (juce::int64 c) { return numHops * c / numColumns; };
+    const auto endHopOf = [&] (juce::int64 c) { return juce::jmax (firstHop (c) + 1, numHops * (c + 1) / numColumns); };
+
+    while (firstColumn < numColumns && endHopOf (firstColumn) <= centre)
+        ++firstColumn;
+
+    for (auto c = (juce::int64) firstColumn; c < numColumns && firstHop (c) <= centre; ++c)
+        columns[(size_t) c] = juce::jmax (columns[(size_t) c], level);
+}
+
+std::vector<float> PlotRecorder::LevelColumns::finish()
+{
+    if (samplesInHop > 0)
+        endHop();
+
+    // Silence after the end lets the last windows be completed.
+    while (hopsDone < numHops + hopsPerWindow)
+        endHop();
+
+    return columns;
+}
+
+PlotRecorder::WaveColumns::WaveColumns (juce::int64 totalLengthToCover, int numColumns)
+    : columns ((size_t) numColumns),
+      totalLength (juce::jmax ((juce::int64) 1, totalLengthToCover)),
+      columnEnd (totalLength / numColumns)
+{
+}
+
+void PlotRecorder::WaveColumns::add (juce::int64 position, float sample)
+{
+    // Column c holds the samples from totalLength x c / numColumns on.
+    const auto numColumns = (juce::int64) columns.size();
+
+    while (position >= columnEnd && column < numColumns - 1)
+        columnEnd = totalLength * (++column + 1) / numColumns;
+
+    auto& extent = columns[(size_t) column];
+
+    if (! extent.hasSamples)
+    {
+        extent = { sample, sample, true };
+    }
+    else
+    {
+        extent.low = juce::jmin (extent.low, sample);
+        extent.high = juce::jmax (extent.high, sample);
+    }
+
+    peak = juce::jmax (peak, std::abs (sample));
+}
+
+PlotRecorder::PlotRecorder (int numChannelsToAdd, double rate, juce::int64 inputLengthToShow, juce::int64 totalLengthToShow,
+                            float dryGainOfOutput)
+    : numChannels (numChannelsToAdd),
+      sampleRate (rate),
+      inputLength (inputLengthToShow),
+      totalLength (totalLengthToShow),
+      dryGain (dryGainOfOutput),
+      inputWave (totalLength, Plot::numColumns),
+      outputWave (totalLength, Plot::numColumns),
+      inputLevel (sampleRate, totalLength, Plot::numColumns),
+      addedLevel (sampleRate, totalLength, Plot::numColumns)
+{
+}
+
+void PlotRecorder::add (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output)
+{
+    const auto finite = [] (float sample) { return std::isfinite (sample) ? sample : 0.0f; };
+
+    for (int i = 0; i < output.getNumSamples(); ++i, ++position)
+    {
+        const auto fromInput = position < inputLength;
+        double inputPower = 0.0, addedPower = 0.0;
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            const auto in = fromInput ? finite (input.getSample (channel, i)) : 0.0f;
+            const auto out = finite (output.getSample (channel, i));
+
+            if (fromInput)
+                inputWave.add (position, in);
+
+            outputWave.add (position, out);
+            inputPower += juce::square ((double) in);
+            addedPower += juce::square ((double) out - (double) (dryGain * in));
+        }
+
+        inputLevel.add (inputPower / numChannels);
+        addedLevel.add (addedPower / numChannels);
+    }
+}
+
+PlotData PlotRecorder::finish()
+{
+    PlotData data;
+    data.sampleRate = sampleRate;
+    data.inputLength = inputLength;
+    data.totalLength = totalLength;
+    data.inputWave = inputWave.columns;
+    data.outputWave = outputWave.columns;
+    data.inputPeak = inputWave.peak;
+    data.outputPeak = outputWave.peak;
+    data.inputLevel = inputLevel.finish();
+    data.addedLevel = addedLevel.finish();
+    return data;
 }
 
 //==============================================================================
@@ -470,7 +492,7 @@ juce::Image Plot::draw (const PlotData& data)
     return image;
 }
 
-void Plot::writePng (const juce::Image& image, const juce::File& file)
+juce::MemoryBlock Plot::encodePng (const juce::Image& image)
 {
     juce::MemoryOutputStream encoded;
     juce::PNGImageFormat png;
@@ -478,6 +500,5 @@ void Plot::writePng (const juce::Image& image, const juce::File& file)
     if (! png.writeImageToStream (image, encoded))
         throw RenderError ("cannot encode the picture as PNG");
 
-    if (! file.replaceWithData (encoded.getData(), encoded.getDataSize()))
-        throw RenderError ("cannot write " + file.getFullPathName());
+    return encoded.getMemoryBlock();
 }

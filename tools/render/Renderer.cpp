@@ -39,14 +39,11 @@ namespace
     }
 }
 
-juce::AudioBuffer<float> Renderer::render (OndravellAudioProcessor& processor,
-                                           const juce::AudioBuffer<float>& input,
-                                           double sampleRate,
-                                           int blockSize,
-                                           int tailSamples,
-                                           const ProgressCallback& progress)
+Renderer::Result Renderer::render (OndravellAudioProcessor& processor, const Job& job,
+                                   const InputReader& readInput, const OutputWriter& writeOutput,
+                                   const ProgressCallback& progress)
 {
-    const auto numChannels = input.getNumChannels();
+    const auto numChannels = job.numChannels;
     const auto layout = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
 
     juce::AudioProcessor::BusesLayout buses;
@@ -56,44 +53,96 @@ juce::AudioBuffer<float> Renderer::render (OndravellAudioProcessor& processor,
     if (numChannels < 1 || numChannels > 2 || ! processor.setBusesLayout (buses))
         throw RenderError ("the processor does not accept " + juce::String (numChannels) + " channels");
 
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor.setRateAndBufferSizeDetails (job.sampleRate, job.blockSize);
+    processor.prepareToPlay (job.sampleRate, job.blockSize);
 
-    const auto inputLength = input.getNumSamples();
-    const auto totalLength = inputLength + juce::jmax (0, tailSamples);
+    const auto totalLength = job.inputLength + juce::jmax ((juce::int64) 0, job.tailLength);
+    const auto stretchLength = juce::jmax (1, maxStretchSamples / job.blockSize) * job.blockSize;
 
-    juce::AudioBuffer<float> output (numChannels, totalLength);
-    juce::AudioBuffer<float> block (numChannels, blockSize);
+    // The input of each stretch is kept apart from the output, which is processed in place.
+    juce::AudioBuffer<float> inputStretch (numChannels, stretchLength);
+    juce::AudioBuffer<float> outputStretch (numChannels, stretchLength);
     juce::MidiBuffer midi;
+    Result result;
 
-    for (int start = 0; start < totalLength; start += blockSize)
+    for (juce::int64 start = 0; start < totalLength; start += stretchLength)
     {
-        const auto length = juce::jmin (blockSize, totalLength - start);
-        const auto fromInput = juce::jlimit (0, length, inputLength - start);
+        const auto length = (int) juce::jmin ((juce::int64) stretchLength, totalLength - start);
+        const auto fromInput = (int) juce::jlimit ((juce::int64) 0, (juce::int64) length, job.inputLength - start);
 
-        // A host hands over a shorter buffer for a short block, so the processor sees its true length.
-        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, length);
+        juce::AudioBuffer<float> input (inputStretch.getArrayOfWritePointers(), numChannels, length);
+        juce::AudioBuffer<float> output (outputStretch.getArrayOfWritePointers(), numChannels, length);
+
+        if (fromInput > 0)
+        {
+            juce::AudioBuffer<float> fromFile (inputStretch.getArrayOfWritePointers(), numChannels, fromInput);
+            readInput (fromFile);
+        }
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            if (fromInput > 0)
-                view.copyFrom (channel, 0, input, channel, start, fromInput);
-
             if (fromInput < length)
-                view.clear (channel, fromInput, length - fromInput);
+                input.clear (channel, fromInput, length - fromInput);
+
+            const auto* samples = input.getReadPointer (channel);
+
+            for (int i = 0; i < fromInput; ++i)
+                if (! std::isfinite (samples[i]))
+                    ++result.nonFiniteInputSamples;
+
+            output.copyFrom (channel, 0, input, channel, 0, length);
         }
 
-        processor.processBlock (view, midi);
+        for (int blockStart = 0; blockStart < length; blockStart += job.blockSize)
+        {
+            // A host hands over a shorter buffer for a short block, so the processor sees its true length.
+            juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), numChannels, blockStart,
+                                            juce::jmin (job.blockSize, length - blockStart));
+            processor.processBlock (block, midi);
+        }
 
-        for (int channel = 0; channel < numChannels; ++channel)
-            output.copyFrom (channel, start, view, channel, 0, length);
+        writeOutput (input, output);
 
         if (progress && ! progress ((double) (start + length) / (double) totalLength))
             throw RenderError ("interrupted");
     }
 
     processor.releaseResources();
+    return result;
+}
+
+juce::AudioBuffer<float> Renderer::render (OndravellAudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                           double sampleRate, int blockSize, juce::int64 tailSamples)
+{
+    const auto numChannels = input.getNumChannels();
+    const auto inputLength = input.getNumSamples();
+    juce::AudioBuffer<float> output (numChannels, (int) (inputLength + juce::jmax ((juce::int64) 0, tailSamples)));
+    int readPosition = 0, writePosition = 0;
+
+    render (processor, { numChannels, sampleRate, blockSize, inputLength, tailSamples },
+            [&] (juce::AudioBuffer<float>& destination)
+            {
+                for (int channel = 0; channel < numChannels; ++channel)
+                    destination.copyFrom (channel, 0, input, channel, readPosition, destination.getNumSamples());
+
+                readPosition += destination.getNumSamples();
+            },
+            [&] (const juce::AudioBuffer<float>&, const juce::AudioBuffer<float>& stretch)
+            {
+                for (int channel = 0; channel < numChannels; ++channel)
+                    output.copyFrom (channel, writePosition, stretch, channel, 0, stretch.getNumSamples());
+
+                writePosition += stretch.getNumSamples();
+            });
+
     return output;
+}
+
+juce::int64 Renderer::samplesIn (double seconds, double sampleRate)
+{
+    // Far beyond any file, and still within the range of the result.
+    const auto samples = juce::jmin (seconds * sampleRate, 1.0e15);
+    return samples > 0.0 ? (juce::int64) std::llround (samples) : 0;
 }
 
 double Renderer::suggestedTailSeconds (const OndravellAudioProcessor& processor, double sampleRate)

@@ -261,6 +261,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderBadInput, testing::Values (
     BadInputCase { "unknown id",           { "--set", "SNARES=2", "{dir}/in.wav", "{dir}/out.wav" },       "unknown parameter id 'SNARES'" },
     BadInputCase { "value not a number",   { "--set", "RELEASE=long", "{dir}/in.wav", "{dir}/out.wav" },   "value for RELEASE is not a number" },
     BadInputCase { "value out of range",   { "--set", "WET=1.5", "{dir}/in.wav", "{dir}/out.wav" },        "outside its range" },
+    BadInputCase { "exponent overflows",   { "--set", "GAIN=1e2147483648", "{dir}/in.wav", "{dir}/out.wav" }, "outside its range" },
     BadInputCase { "output is input",      { "{dir}/in.wav", "{dir}/in.wav" },                             "same file as INPUT" },
     BadInputCase { "output links input",   { "{dir}/in.wav", "{dir}/link.wav" },                           "same file as INPUT" },
     BadInputCase { "no output folder",     { "{dir}/in.wav", "{dir}/nowhere/out.wav" },                    "folder does not exist" },

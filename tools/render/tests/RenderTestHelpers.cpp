@@ -1,5 +1,12 @@
 #include "RenderTestHelpers.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
 ScratchFolder::ScratchFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
                   .getNonexistentChildFile ("ondravell-render-test", "", false))
@@ -30,13 +37,17 @@ ToolRun runTool (const juce::StringArray& arguments)
 {
     juce::StringArray command { ONDRAVELL_RENDER_PATH };
     command.addArray (arguments);
+    return runCommand (command);
+}
 
+ToolRun runCommand (const juce::StringArray& command)
+{
     juce::ChildProcess process;
     ToolRun run;
 
     if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
     {
-        ADD_FAILURE() << "cannot start " << ONDRAVELL_RENDER_PATH;
+        ADD_FAILURE() << "cannot start " << command[0];
         return run;
     }
 
@@ -45,12 +56,47 @@ ToolRun runTool (const juce::StringArray& arguments)
     if (! process.waitForProcessToFinish (60000))
     {
         process.kill();
-        ADD_FAILURE() << "ondravell-render did not finish: " << command.joinIntoString (" ");
+        ADD_FAILURE() << "did not finish: " << command.joinIntoString (" ");
         return run;
     }
 
     run.exitCode = (int) process.getExitCode();
     return run;
+}
+
+juce::int64 peakKilobytesOfRun (const juce::StringArray& arguments)
+{
+    std::vector<std::string> command { ONDRAVELL_RENDER_PATH };
+
+    for (const auto& argument : arguments)
+        command.push_back (argument.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& argument : command)
+        argv.push_back (argument.data());
+
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+
+    pid_t child = 0;
+    juce::int64 peak = -1;
+
+    if (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+    {
+        int status = 0;
+        rusage usage {};
+
+        if (wait4 (child, &status, 0, &usage) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0)
+            peak = usage.ru_maxrss;     // kilobytes on Linux
+    }
+
+    posix_spawn_file_actions_destroy (&actions);
+    return peak;
 }
 
 juce::AudioBuffer<float> makeHits (int numChannels, int numSamples, double sampleRate, juce::int64 seed)
@@ -86,6 +132,20 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, 
                                                                           bitsPerSample, {}, 0));
     ASSERT_NE (writer, nullptr);
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+}
+
+void writeRepeatedWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
+                       int numRepeats, int bitsPerSample)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate,
+                                                                          (unsigned int) samples.getNumChannels(),
+                                                                          bitsPerSample, {}, 0));
+    ASSERT_NE (writer, nullptr);
+
+    for (int i = 0; i < numRepeats; ++i)
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
 }
 
 juce::AudioBuffer<float> readWav (const juce::File& file)

@@ -31,12 +31,24 @@ struct ToolRun
     juce::String output;
 };
 
+/** Runs a command (the program first) and collects what it printed. */
+ToolRun runCommand (const juce::StringArray& command);
+
+/** Runs ondravell-render with these arguments. */
 ToolRun runTool (const juce::StringArray& arguments);
+
+/** Runs ondravell-render with these arguments, its output thrown away, and returns the
+    largest resident set it had, in kilobytes, or -1 if it did not succeed. */
+juce::int64 peakKilobytesOfRun (const juce::StringArray& arguments);
 
 /** Drum-like test material: decaying noise bursts, different in each channel. */
 juce::AudioBuffer<float> makeHits (int numChannels, int numSamples, double sampleRate, juce::int64 seed);
 
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample = 24);
+
+/** Writes the same samples over and over, numRepeats times in all, into one WAV file. */
+void writeRepeatedWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
+                       int numRepeats, int bitsPerSample);
 juce::AudioBuffer<float> readWav (const juce::File& file);
 
 /** Runs the processor the way a host would: its layout for the buffer's channels,

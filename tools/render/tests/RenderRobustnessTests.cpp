@@ -1,0 +1,309 @@
+#include "RenderTestHelpers.h"
+
+#include "RenderError.h"
+#include "Renderer.h"
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace
+{
+    constexpr double rate = 44100.0;
+
+    /** The offset of the size field of a RIFF file's first chunk with this id. */
+    size_t chunkSizeOffset (const juce::MemoryBlock& file, const std::string& chunkId)
+    {
+        const auto* begin = static_cast<const char*> (file.getData());
+        const auto* end = begin + file.getSize();
+        return (size_t) (std::search (begin + 12, end, chunkId.begin(), chunkId.end()) - begin) + 4;
+    }
+
+    void putSize (juce::MemoryBlock& file, size_t offset, juce::uint32 size)
+    {
+        for (size_t i = 0; i < 4; ++i)
+            file[offset + i] = (char) ((size >> (8 * i)) & 0xff);
+    }
+
+    juce::StringArray linesOf (const juce::String& text)
+    {
+        juce::StringArray lines;
+        lines.addLines (text.trimEnd());
+        lines.removeEmptyStrings();
+        return lines;
+    }
+}
+
+//==============================================================================
+struct ClaimCase
+{
+    const char* what;
+    int bytesCut;               // taken off the end of the file
+    bool lengthUnknown;         // RIFF and data sizes left at 0xFFFFFFFF, as a program writing to a pipe leaves them
+    int framesHeld;
+
+    friend void PrintTo (const ClaimCase& c, std::ostream* os)    { *os << c.what; }
+};
+
+class RenderHeaderClaimsMore  : public testing::TestWithParam<ClaimCase> {};
+
+TEST_P (RenderHeaderClaimsMore, RendersWhatTheFileHoldsAndSaysSoInOneLine)
+{
+    const auto& testCase = GetParam();
+    ScratchFolder folder;
+    const auto input = makeHits (2, 10000, rate, 9);
+    writeWav (folder / "whole.wav", input, rate, 16);
+
+    juce::MemoryBlock file;
+    ASSERT_TRUE ((folder / "whole.wav").loadFileAsData (file));
+
+    if (testCase.lengthUnknown)
+    {
+        ASSERT_LT (chunkSizeOffset (file, "data"), file.getSize());
+        putSize (file, 4, 0xffffffffu);
+        putSize (file, chunkSizeOffset (file, "data"), 0xffffffffu);
+    }
+
+    file.setSize (file.getSize() - (size_t) testCase.bytesCut);
+    ASSERT_TRUE ((folder / "in.wav").replaceWithData (file.getData(), file.getSize()));
+
+    // WET 0 and GAIN 0 dB pass the input through untouched.
+    const auto run = runTool ({ "--set", "WET=0", "--set", "GAIN=0", "--tail", "0", "--bits", "32f", "--quiet",
+                                (folder / "in.wav").getFullPathName(), (folder / "out.wav").getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+
+    const auto lines = linesOf (run.output);
+    ASSERT_EQ (lines.size(), 1) << run.output;
+    EXPECT_TRUE (lines[0].contains ("header claims")) << run.output;
+    EXPECT_TRUE (lines[0].contains ("holds " + juce::String (testCase.framesHeld) + ";")) << run.output;
+
+    const auto output = readWav (folder / "out.wav");
+    ASSERT_EQ (output.getNumSamples(), testCase.framesHeld);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < testCase.framesHeld; ++i)
+            ASSERT_NEAR (output.getSample (channel, i), input.getSample (channel, i), 1.0e-4f) << "channel " << channel << " sample " << i;
+}
+
+// 16-bit stereo: four bytes a sample frame; a cut through a frame loses all of it.
+INSTANTIATE_TEST_SUITE_P (Cases, RenderHeaderClaimsMore, testing::Values (
+    ClaimCase { "cut short",                  4 * 1000 + 3, false, 10000 - 1001 },
+    ClaimCase { "written to a pipe",          0,            true,  10000 },
+    ClaimCase { "written to a pipe, cut",     4 * 2500,     true,  10000 - 2500 }),
+    [] (const testing::TestParamInfo<ClaimCase>& info)
+    {
+        return juce::String (info.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyz ").replaceCharacter (' ', '_').toStdString();
+    });
+
+//==============================================================================
+TEST (RenderRobustness, CountsInputSamplesThatAreNotFiniteAndStillWritesAFiniteFile)
+{
+    ScratchFolder folder;
+    auto input = makeHits (2, 20000, rate, 4);
+    writeWav (folder / "clean.wav", input, rate, 32);
+
+    input.setSample (0, 1000, std::numeric_limits<float>::quiet_NaN());
+    input.setSample (1, 2000, std::numeric_limits<float>::infinity());
+    input.setSample (0, 3000, -std::numeric_limits<float>::infinity());
+    writeWav (folder / "broken.wav", input, rate, 32);
+
+    for (const auto& [name, message] : { std::pair<juce::String, juce::String> { "clean.wav", {} },
+                                         std::pair<juce::String, juce::String> { "broken.wav", "3 input samples are not a finite number" } })
+    {
+        const auto run = runTool ({ "--bits", "32f", "--seed", "5", "--set", "WET=0.5", "--quiet",
+                                    (folder / name).getFullPathName(), (folder / "out.wav").getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto lines = linesOf (run.output);
+
+        if (message.isEmpty())
+        {
+            EXPECT_TRUE (lines.isEmpty()) << run.output;
+        }
+        else
+        {
+            ASSERT_EQ (lines.size(), 1) << run.output;
+            EXPECT_TRUE (lines[0].contains (message)) << run.output;
+        }
+
+        const auto output = readWav (folder / "out.wav");
+        ASSERT_GT (output.getNumSamples(), input.getNumSamples());
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < output.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (output.getSample (channel, i))) << name << " channel " << channel << " sample " << i;
+    }
+}
+
+//==============================================================================
+TEST (RenderRobustness, MemoryDoesNotGrowWithTheLengthOfTheFile)
+{
+    ScratchFolder folder;
+    const auto second = makeHits (2, 48000, 48000.0, 6);
+    writeRepeatedWav (folder / "short.wav", second, 48000.0, 2, 16);
+    writeRepeatedWav (folder / "long.wav", second, 48000.0, 180, 16);
+
+    const auto render = [&] (const juce::String& name)
+    {
+        return peakKilobytesOfRun ({ "--quiet", "--tail", "0", "--bits", "16", "--plot", (folder / "out.png").getFullPathName(),
+                                     (folder / name).getFullPathName(), (folder / "out.wav").getFullPathName() });
+    };
+
+    const auto shortPeak = render ("short.wav");
+    const auto longPeak = render ("long.wav");
+    ASSERT_GT (shortPeak, 0);
+    ASSERT_GT (longPeak, 0);
+
+    // Three minutes of stereo held whole as floats, in and out, would add 138 MB.
+    EXPECT_LT (longPeak - shortPeak, 16 * 1024) << "short: " << shortPeak << " kB, long: " << longPeak << " kB";
+}
+
+TEST (RenderRobustness, StreamsALongInputThroughBoundedStretches)
+{
+    const auto numChannels = 2;
+    const Renderer::Job job { numChannels, 8000.0, 100, 8000 * 120, 8000 };
+
+    juce::Random random (3);
+    juce::int64 read = 0, written = 0;
+    int largest = 0;
+
+    OndravellAudioProcessor processor;
+    const auto result = Renderer::render (processor, job,
+                                          [&] (juce::AudioBuffer<float>& destination)
+                                          {
+                                              // Nothing is read ahead of what has been written.
+                                              EXPECT_EQ (read, written);
+                                              largest = juce::jmax (largest, destination.getNumSamples());
+
+                                              for (int channel = 0; channel < numChannels; ++channel)
+                                                  for (int i = 0; i < destination.getNumSamples(); ++i)
+                                                      destination.setSample (channel, i, random.nextFloat() - 0.5f);
+
+                                              read += destination.getNumSamples();
+                                          },
+                                          [&] (const juce::AudioBuffer<float>& input, const juce::AudioBuffer<float>& output)
+                                          {
+                                              EXPECT_EQ (input.getNumSamples(), output.getNumSamples());
+                                              largest = juce::jmax (largest, output.getNumSamples());
+                                              written += output.getNumSamples();
+                                          });
+
+    EXPECT_EQ (read, job.inputLength);
+    EXPECT_EQ (written, job.inputLength + job.tailLength);
+    EXPECT_LE (largest, Renderer::maxStretchSamples);
+    EXPECT_EQ (largest % job.blockSize, 0);
+    EXPECT_EQ (result.nonFiniteInputSamples, 0);
+}
+
+//==============================================================================
+TEST (RenderRobustness, AnHourOfTailAt768kHzIsCountedIn64Bits)
+{
+    const auto tail = Renderer::samplesIn (3600.0, 768000.0);
+    EXPECT_EQ (tail, (juce::int64) 2764800000);
+
+    // The renderer plans the whole length: the first stretch is its right fraction.
+    OndravellAudioProcessor processor;
+    double firstFraction = -1.0;
+
+    EXPECT_THROW (Renderer::render (processor, { 1, 768000.0, 512, 1, tail },
+                                    [] (juce::AudioBuffer<float>& destination) { destination.clear(); },
+                                    [] (const juce::AudioBuffer<float>&, const juce::AudioBuffer<float>&) {},
+                                    [&] (double fraction)
+                                    {
+                                        firstFraction = fraction;
+                                        return false;
+                                    }),
+                  RenderError);
+
+    EXPECT_DOUBLE_EQ (firstFraction, (double) Renderer::maxStretchSamples / (1.0 + (double) tail));
+}
+
+//==============================================================================
+class RenderFailsPartWay  : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeWav (folder / "in.wav", makeHits (1, 88200, rate, 8), rate, 16);
+        (folder / "out.wav").replaceWithText ("an earlier render");
+        before = folder.snapshot();
+    }
+
+    juce::StringArray arguments (const juce::String& tail) const
+    {
+        return { ONDRAVELL_RENDER_PATH, "--tail", tail,
+                 "--save-state", (folder / "out.state").getFullPathName(),
+                 "--plot", (folder / "out.png").getFullPathName(),
+                 (folder / "in.wav").getFullPathName(), (folder / "out.wav").getFullPathName() };
+    }
+
+    /** Whether the folder shows a file of the render's own, or the process holds one open. */
+    bool hasBegunWriting (pid_t process) const
+    {
+        if (folder.snapshot().size() != before.size())
+            return true;
+
+        for (const auto& entry : juce::RangedDirectoryIterator ("/proc/" + juce::String (process) + "/fd", false, "*",
+                                                                juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+            if (entry.getFile().getLinkedTarget().getFullPathName().startsWith (folder.get().getFullPathName())
+                && entry.getFile().getLinkedTarget() != folder / "in.wav")
+                return true;
+
+        return false;
+    }
+
+    ScratchFolder folder;
+    std::map<juce::String, juce::MemoryBlock> before;
+};
+
+TEST_F (RenderFailsPartWay, WhenTheFileCannotBeWrittenItSaysSoAndLeavesEveryFileAsItWas)
+{
+    // Under a file size limit of a few kilobytes the output cannot be written whole.
+    juce::StringArray command { "/bin/sh", "-c", "ulimit -f 16 && exec \"$0\" \"$@\"" };
+    command.addArray (arguments ("1"));
+    const auto run = runCommand (command);
+
+    EXPECT_EQ (run.exitCode, 1) << run.output;
+    EXPECT_TRUE (run.output.startsWith ("ondravell-render: cannot write")) << run.output;
+    EXPECT_TRUE (folder.snapshot() == before) << "files were left or changed";
+}
+
+TEST_F (RenderFailsPartWay, WhenItIsKilledItLeavesEveryFileAsItWas)
+{
+    // An hour of tail keeps it busy long enough to be caught writing, as the OOM killer would.
+    auto command = arguments ("3600");
+    std::vector<std::string> text;
+
+    for (const auto& argument : command)
+        text.push_back (argument.toStdString());
+
+    std::vector<char*> argv;
+
+    for (auto& argument : text)
+        argv.push_back (argument.data());
+
+    argv.push_back (nullptr);
+
+    pid_t process = 0;
+    ASSERT_EQ (posix_spawn (&process, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+
+    auto caught = false;
+
+    for (int attempt = 0; attempt < 6000 && ! caught; ++attempt)
+    {
+        caught = hasBegunWriting (process);
+
+        if (! caught)
+            juce::Thread::sleep (5);
+    }
+
+    ::kill (process, SIGKILL);
+    int status = 0;
+    ::waitpid (process, &status, 0);
+
+    ASSERT_TRUE (caught) << "the render never began writing";
+    ASSERT_TRUE (WIFSIGNALED (status)) << "the render ended before it was killed";
+    EXPECT_TRUE (folder.snapshot() == before) << "files were left or changed";
+}
