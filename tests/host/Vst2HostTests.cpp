@@ -190,13 +190,18 @@ TEST_F (Vst2Host, DispatcherAnswersTheIdentityQueries)
         { effGetVendorVersion, 0x10000, "vendor version (JUCE 7 reports the hex version code)" },
         { effGetPlugCategory,  1,       "category: effect" },
         { effGetVstVersion,    2400,    "VST version" },
-        // fst gives this opcode no value that hosts send, so the wrapper never answers it.
-        { effGetTailSize,      0,       "tail size" },
         { effGetProgram,       0,       "current program" },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (dispatch (c.opcode), c.expected) << c.what;
+
+    // The tail in samples at the wrapper's rate before a host sets one (44.1 kHz): about
+    // 1.5 s at the defaults. fst numbers this opcode with a placeholder of its own, so
+    // only a host built on fst asks it this way.
+    const auto tailSeconds = (double) dispatch (effGetTailSize) / 44100.0;
+    EXPECT_GT (tailSeconds, 1.0);
+    EXPECT_LT (tailSeconds, 2.5);
 
     struct TextCase { int opcode; const char* expected; };
 
