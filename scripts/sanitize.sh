@@ -45,7 +45,7 @@ for build in "${builds[@]}"; do
             configure build-asan "address;undefined"
             # Every test program the build defines (a new one goes into this list).
             scripts/with-build-lock.sh cmake --build build-asan -j "$jobs" \
-                --target OndravellTests ReliabilityTests ConvolverTests
+                --target OndravellTests ReliabilityTests ConvolverTests EditorWithoutWindowManagerTest
 
             echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test the build holds"
             ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1" \
