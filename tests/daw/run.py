@@ -275,7 +275,7 @@ def run_ardour(env, args, what, report, cleanup=None):
             cleanup()
         result = subprocess.run(command, env=gdb_env, capture_output=True, text=True, timeout=600)
         output = result.stdout + result.stderr
-        crash = re.search(r"Program received signal (\w+)", output)
+        crash = re.search(r"^(?:Program|Thread \d+ .*?) received signal (\w+)", output, re.MULTILINE)
         if not crash:
             # gdb's own status reflects its last command, the backtrace, which fails
             # when there is nothing to trace; the program's status is in its report.
