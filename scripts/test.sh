@@ -9,6 +9,9 @@ scripts/build.sh -DONDRAVELL_BUILD_TESTS=ON
 # The editor tests open real windows: give them a virtual display.
 xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure --timeout 900
 
+# The built VST3, VST 2.4 and LV2 in a real DAW: Debian's Ardour, headless.
+scripts/daw-test.sh
+
 # The tests again under AddressSanitizer, UndefinedBehaviorSanitizer and ThreadSanitizer,
 # then about a minute of fuzzing per target with a fixed seed, so the run is repeatable
 # (scripts/fuzz.sh 3600 fuzzes for an hour).
