@@ -118,15 +118,6 @@ namespace
         return changed.joinIntoString (", ");
     }
 
-    /** The factor of the untouched input in the output: the chain's final blend
-        keeps (1 - WET) of it, and GAIN scales everything. */
-    float dryGainOf (const OndravellAudioProcessor& processor)
-    {
-        const auto wet = juce::jlimit (0.0f, 1.0f, processor.wetParam->value.get());
-        const auto gain = juce::jmin (processor.gainParam->value.get(), processor.gainParam->range.end);
-        return (1.0f - wet) * juce::Decibels::decibelsToGain (gain);
-    }
-
     int run (const RenderOptions& options)
     {
         if (options.help)
@@ -186,7 +177,7 @@ namespace
         std::optional<PlotRecorder> plot;
 
         if (options.plotFile != juce::File())
-            plot.emplace (numChannels, sampleRate, job.inputLength, job.inputLength + job.tailLength, dryGainOf (processor));
+            plot.emplace (numChannels, sampleRate, job.inputLength, job.inputLength + job.tailLength, processor.getDryGain());
 
         const auto inputSeconds = (double) job.inputLength / sampleRate;
         ProgressBar progressBar (! options.quiet && inputSeconds + tailSeconds > progressBarMinSeconds);

@@ -1,44 +1,6 @@
 #include "Renderer.h"
 #include "RenderError.h"
 
-#include <BinaryData.h>
-
-namespace
-{
-    constexpr double tailFloorDecibels = 100.0;
-
-    /** The impulse response's length in samples, which the convolution adds to every hit. */
-    juce::int64 impulseResponseLength()
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::MemoryInputStream (BinaryData::Snare03_A_wav,
-                                                                                                           (size_t) BinaryData::Snare03_A_wavSize,
-                                                                                                           false),
-                                                                               true));
-        return reader != nullptr ? reader->lengthInSamples : 0;
-    }
-
-    /** The envelope falls by exp (-2 pi 1000 / (fs T)) per sample for a release of T ms,
-        i.e. with a time constant of T / (2 pi) ms. */
-    double releaseSeconds (float releaseMs)
-    {
-        const auto timeConstant = juce::jmax (0.0f, releaseMs) / (1000.0 * juce::MathConstants<double>::twoPi);
-        return timeConstant * tailFloorDecibels / 20.0 * std::log (10.0);
-    }
-
-    /** The reverb's comb filters feed back 0.7 + 0.28 x room size every trip round their
-        longest delay line (1640 samples at 44.1 kHz, the same time at any rate). */
-    double reverbSeconds (float roomSize, float mix)
-    {
-        if (mix <= 0.0f)
-            return 0.0;
-
-        const auto feedback = 0.7 + 0.28 * (double) juce::jlimit (0.0f, 1.0f, roomSize);
-        const auto decibelsPerTrip = -20.0 * std::log10 (feedback);
-        return tailFloorDecibels / decibelsPerTrip * (1640.0 / 44100.0);
-    }
-}
-
 Renderer::Result Renderer::render (OndravellAudioProcessor& processor, const Job& job,
                                    const InputReader& readInput, const OutputWriter& writeOutput,
                                    const ProgressCallback& progress)
@@ -147,16 +109,6 @@ juce::int64 Renderer::samplesIn (double seconds, double sampleRate)
 
 double Renderer::suggestedTailSeconds (const OndravellAudioProcessor& processor, double sampleRate)
 {
-    static const auto irLength = impulseResponseLength();
-
-    const auto seconds = (double) irLength / sampleRate
-                       + releaseSeconds (processor.releaseParam->value.get())
-                       + reverbSeconds (processor.roomSizeParam->value.get(), processor.mixParam->value.get());
-
-    // A value restored from a damaged state can be NaN; the chain then runs on defaults.
-    if (! std::isfinite (seconds))
-        return 2.0;
-
     // A round number is easier to read back in the summary.
-    return std::ceil (seconds * 10.0) / 10.0;
+    return std::ceil (processor.getTailLengthSecondsAt (sampleRate) * 10.0) / 10.0;
 }

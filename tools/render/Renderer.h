@@ -66,8 +66,7 @@ namespace Renderer
     /** A duration in whole samples (0 for anything not above 0). */
     juce::int64 samplesIn (double seconds, double sampleRate);
 
-    /** How long the output should run on after the input ends for the current settings:
-        the impulse response's length, the envelope's release down by 100 dB and, when
-        the reverb is mixed in, its decay by 100 dB. */
+    /** How long the output should run on after the input ends for the current settings,
+        as the processor tells a host, rounded up to a tenth of a second. */
     double suggestedTailSeconds (const OndravellAudioProcessor& processor, double sampleRate);
 }
