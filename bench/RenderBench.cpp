@@ -1,0 +1,205 @@
+/*
+    ondravell-render run as a program on a long file generated at run time: its time
+    and its peak memory (the child process's largest resident set).
+
+    The renderer is the one built beside this benchmark, or the program named by the
+    environment variable ONDRAVELL_RENDER, so that two builds can be compared.
+*/
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace
+{
+    constexpr int sampleRate = 96000;
+    constexpr int numChannels = 2;
+    constexpr int bytesPerSample = 3;
+    constexpr std::int64_t numFrames = std::int64_t (20) * 60 * sampleRate;
+
+    std::string rendererPath()
+    {
+        if (const auto* path = std::getenv ("ONDRAVELL_RENDER"))
+            return path;
+
+        return ONDRAVELL_RENDER_PATH;
+    }
+
+    void putLittleEndian (std::vector<char>& bytes, std::uint32_t value, int numBytes)
+    {
+        for (int i = 0; i < numBytes; ++i)
+            bytes.push_back ((char) ((value >> (8 * i)) & 0xff));
+    }
+
+    /** Writes 20 minutes of 24-bit stereo WAV: a decaying noise burst every 250 ms,
+        different in each channel, like a busy drum track. */
+    void writeDrumTrack (const std::filesystem::path& file)
+    {
+        const auto dataBytes = (std::uint32_t) (numFrames * numChannels * bytesPerSample);
+        std::vector<char> bytes;
+
+        for (auto c : std::string ("RIFF"))  bytes.push_back (c);
+        putLittleEndian (bytes, 36 + dataBytes, 4);
+        for (auto c : std::string ("WAVEfmt "))  bytes.push_back (c);
+        putLittleEndian (bytes, 16, 4);
+        putLittleEndian (bytes, 1, 2);     // integer PCM
+        putLittleEndian (bytes, numChannels, 2);
+        putLittleEndian (bytes, sampleRate, 4);
+        putLittleEndian (bytes, sampleRate * numChannels * bytesPerSample, 4);
+        putLittleEndian (bytes, numChannels * bytesPerSample, 2);
+        putLittleEndian (bytes, 8 * bytesPerSample, 2);
+        for (auto c : std::string ("data"))  bytes.push_back (c);
+        putLittleEndian (bytes, dataBytes, 4);
+
+        std::ofstream out (file, std::ios::binary);
+        out.write (bytes.data(), (std::streamsize) bytes.size());
+
+        const auto hitSpacing = sampleRate / 4;
+        const auto decay = 1.0f - 1.0f / (0.03f * (float) sampleRate);
+        std::array<float, numChannels> level {};
+        std::uint32_t noise = 12345;
+
+        for (std::int64_t frame = 0; frame < numFrames;)
+        {
+            bytes.clear();
+
+            for (int i = 0; i < 65536 && frame < numFrames; ++i, ++frame)
+            {
+                for (int channel = 0; channel < numChannels; ++channel)
+                {
+                    if (frame % hitSpacing == channel * 200)
+                        level[(size_t) channel] = 0.9f;
+
+                    level[(size_t) channel] *= decay;
+                    noise = noise * 1664525u + 1013904223u;
+                    const auto white = (float) (noise >> 8) / 8388608.0f - 1.0f;
+                    putLittleEndian (bytes, (std::uint32_t) (std::int32_t) (level[(size_t) channel] * white * 8388607.0f), bytesPerSample);
+                }
+            }
+
+            out.write (bytes.data(), (std::streamsize) bytes.size());
+        }
+
+        if (! out.good())
+            throw std::runtime_error ("cannot write " + file.string());
+    }
+
+    /** A temporary folder holding the generated input, removed at exit. */
+    struct Material
+    {
+        Material()
+        {
+            std::string pattern = (std::filesystem::temp_directory_path() / "ondravell-render-bench-XXXXXX").string();
+
+            if (mkdtemp (pattern.data()) == nullptr)
+                throw std::runtime_error ("cannot make a temporary folder");
+
+            folder = pattern;
+            input = folder / "drums.wav";
+            writeDrumTrack (input);
+        }
+
+        ~Material()
+        {
+            std::error_code error;
+            std::filesystem::remove_all (folder, error);
+        }
+
+        std::filesystem::path folder, input;
+    };
+
+    struct ChildRun
+    {
+        bool succeeded = false;
+        double seconds = 0.0;
+        double peakMegabytes = 0.0;
+    };
+
+    ChildRun runQuietly (std::vector<std::string> arguments)
+    {
+        std::vector<char*> argv;
+
+        for (auto& argument : arguments)
+            argv.push_back (argument.data());
+
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
+
+        ChildRun run;
+        const auto start = std::chrono::steady_clock::now();
+        pid_t child = 0;
+
+        if (posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+        {
+            int status = 0;
+            rusage usage {};
+
+            if (wait4 (child, &status, 0, &usage) == child)
+            {
+                run.succeeded = WIFEXITED (status) && WEXITSTATUS (status) == 0;
+                run.peakMegabytes = (double) usage.ru_maxrss / 1024.0;     // kilobytes on Linux
+            }
+        }
+
+        run.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        posix_spawn_file_actions_destroy (&actions);
+        return run;
+    }
+
+    // Twenty minutes of 96 kHz stereo, rendered with the default settings into a 24-bit
+    // WAV, with and without the picture.
+    void renderDrumTrack (benchmark::State& state, bool withPlot)
+    {
+        static const Material material;
+
+        for (auto _ : state)
+        {
+            std::vector<std::string> arguments { rendererPath(), "--quiet", "--seed", "1" };
+
+            if (withPlot)
+                arguments.insert (arguments.end(), { "--plot", (material.folder / "out.png").string() });
+
+            arguments.insert (arguments.end(), { material.input.string(), (material.folder / "out.wav").string() });
+
+            const auto run = runQuietly (arguments);
+
+            if (! run.succeeded)
+            {
+                state.SkipWithError ("the renderer failed");
+                break;
+            }
+
+            state.SetIterationTime (run.seconds);
+            state.counters["peak_MB"] = run.peakMegabytes;
+        }
+
+        state.SetItemsProcessed (state.iterations() * numFrames);
+        state.counters["time/frame"] = benchmark::Counter ((double) numFrames,
+                                                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    }
+}
+
+BENCHMARK_CAPTURE (renderDrumTrack, wav, false)->Name ("render20min96kStereo/wav")
+    ->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
+BENCHMARK_CAPTURE (renderDrumTrack, wavAndPlot, true)->Name ("render20min96kStereo/wavAndPlot")
+    ->UseManualTime()->Iterations (1)->Unit (benchmark::kSecond);
+
+BENCHMARK_MAIN();
