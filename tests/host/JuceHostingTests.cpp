@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace
@@ -232,63 +234,105 @@ TEST_P (HostedPlugin, StateRoundTripsIntoAnotherInstance)
     EXPECT_EQ (stateOf (*second), movedState);
 }
 
+namespace
+{
+    /** A few drum-like hits, decaying noise bursts after a silent lead-in, in stereo. */
+    struct DrumHits
+    {
+        DrumHits()
+        {
+            input.clear();
+            juce::Random random (1234);
+
+            for (auto start : starts)
+            {
+                for (int i = 0; i < rate / 10; ++i)
+                {
+                    const auto sample = 0.8f * std::exp (-(float) i / (0.015f * (float) rate)) * (2.0f * random.nextFloat() - 1.0f);
+                    input.setSample (0, start + i, sample);
+                    input.setSample (1, start + i, sample);
+                }
+            }
+        }
+
+        /** Checks that the output is finite, and that the rattle rises after each hit from
+            firstHit on and dies down before the next. */
+        void expectRattleAfterEachHit (const juce::AudioBuffer<float>& output, size_t firstHit = 0) const
+        {
+            const auto rms = [&output] (int start, int length)
+            {
+                return 0.5f * (output.getRMSLevel (0, start, length) + output.getRMSLevel (1, start, length));
+            };
+
+            float difference = 0.0f;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                for (int i = 0; i < output.getNumSamples(); ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (output.getSample (ch, i))) << "channel " << ch << ", sample " << i;
+                    difference = juce::jmax (difference, std::abs (output.getSample (ch, i) - input.getSample (ch, i)));
+                }
+            }
+
+            EXPECT_GT (difference, 0.01f) << "the output is the input";
+            EXPECT_LT (rms (0, starts[0]), 1.0e-6f) << "sound before the first hit";
+
+            for (auto hit = firstHit; hit < starts.size(); ++hit)
+            {
+                const auto start = starts[hit];
+                const auto justAfter = rms (start, rate / 20);
+                const auto beforeNextHit = rms (start + 7 * rate / 20, rate / 20);
+
+                EXPECT_GT (justAfter, 1.0e-3f) << "no rattle after the hit at sample " << start;
+                EXPECT_LT (beforeNextHit, justAfter) << "the rattle does not die down after the hit at sample " << start;
+            }
+        }
+
+        static constexpr int rate = (int) JuceHost::sampleRate;
+        const std::array<int, 4> starts { rate / 5, 3 * rate / 5, rate, 7 * rate / 5 };
+        juce::AudioBuffer<float> input { 2, 9 * rate / 5 };
+    };
+
+    void setWetOnly (juce::AudioPluginInstance& instance)
+    {
+        // Only the processed path, so that what comes out is the rattle alone.
+        auto* wet = findParameter (instance, "Dry/Wet");
+        ASSERT_NE (wet, nullptr);
+        wet->setValueNotifyingHost (1.0f);
+    }
+}
+
 TEST_P (HostedPlugin, RattleFollowsEachHit)
 {
     auto instance = loadPrepared();
     ASSERT_NE (instance, nullptr);
+    setWetOnly (*instance);
 
-    // Only the processed path, so that what comes out is the rattle alone.
-    auto* wet = findParameter (*instance, "Dry/Wet");
-    ASSERT_NE (wet, nullptr);
-    wet->setValueNotifyingHost (1.0f);
+    const DrumHits hits;
+    auto output = hits.input;
+    process (*instance, output);
+    hits.expectRattleAfterEachHit (output);
+}
 
-    // A few drum-like hits: decaying noise bursts after a silent lead-in.
-    const auto rate = (int) JuceHost::sampleRate;
-    const int hitStarts[] = { rate / 5, 3 * rate / 5, rate, 7 * rate / 5 };
-    juce::AudioBuffer<float> input (2, 9 * rate / 5);
-    input.clear();
-    juce::Random random (1234);
+TEST_P (HostedPlugin, InputSamplesThatAreNotFiniteLeaveTheSoundIntact)
+{
+    auto instance = loadPrepared();
+    ASSERT_NE (instance, nullptr);
+    setWetOnly (*instance);
 
-    for (auto start : hitStarts)
-    {
-        for (int i = 0; i < rate / 10; ++i)
-        {
-            const auto sample = 0.8f * std::exp (-(float) i / (0.015f * (float) rate)) * (2.0f * random.nextFloat() - 1.0f);
-            input.setSample (0, start + i, sample);
-            input.setSample (1, start + i, sample);
-        }
-    }
+    // Another plug-in's fault in the first hit: the rest must sound as ever.
+    DrumHits hits;
+    const auto badAt = hits.starts[0] + 100;
+    hits.input.setSample (0, badAt, std::numeric_limits<float>::quiet_NaN());
+    hits.input.setSample (1, badAt, std::numeric_limits<float>::infinity());
 
-    auto output = input;
+    auto output = hits.input;
     process (*instance, output);
 
-    const auto rms = [&output] (int start, int length)
-    {
-        return 0.5f * (output.getRMSLevel (0, start, length) + output.getRMSLevel (1, start, length));
-    };
-
-    float difference = 0.0f;
-
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        for (int i = 0; i < output.getNumSamples(); ++i)
-        {
-            ASSERT_TRUE (std::isfinite (output.getSample (ch, i))) << "channel " << ch << ", sample " << i;
-            difference = juce::jmax (difference, std::abs (output.getSample (ch, i) - input.getSample (ch, i)));
-        }
-    }
-
-    EXPECT_GT (difference, 0.01f) << "the output is the input";
-    EXPECT_LT (rms (0, hitStarts[0]), 1.0e-6f) << "sound before the first hit";
-
-    for (auto start : hitStarts)
-    {
-        const auto justAfter = rms (start, rate / 20);
-        const auto beforeNextHit = rms (start + 7 * rate / 20, rate / 20);
-
-        EXPECT_GT (justAfter, 1.0e-3f) << "no rattle after the hit at sample " << start;
-        EXPECT_LT (beforeNextHit, justAfter) << "the rattle does not die down after the hit at sample " << start;
-    }
+    hits.input.setSample (0, badAt, 0.0f);
+    hits.input.setSample (1, badAt, 0.0f);
+    hits.expectRattleAfterEachHit (output, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P (BuiltFormats, HostedPlugin, ::testing::Values (Format::vst3, Format::lv2), formatTestName);
