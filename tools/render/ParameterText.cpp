@@ -4,7 +4,6 @@
 #include "CustomAudioParameters.h"
 #include "NumberText.h"
 
-#include <regex>
 
 namespace
 {
@@ -18,10 +17,46 @@ namespace
         return parameter.getText (normalised, 1000);
     }
 
+    /** [+-]? (digits [. [digits]] | . digits) ([eE] [+-]? digits)?, checked by hand: the
+        standard library's regular expressions recurse once per character, and a long
+        argument overflowed the stack. */
     bool isPlainNumber (const juce::String& text)
     {
-        static const std::regex number (R"([+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?)");
-        return std::regex_match (text.toStdString(), number);
+        auto p = text.getCharPointer();
+
+        const auto skipSign = [&p] { if (*p == '+' || *p == '-') ++p; };
+        const auto skipDigits = [&p]
+        {
+            int count = 0;
+
+            for (; *p >= '0' && *p <= '9'; ++p)
+                ++count;
+
+            return count;
+        };
+
+        skipSign();
+        auto mantissaDigits = skipDigits();
+
+        if (*p == '.')
+        {
+            ++p;
+            mantissaDigits += skipDigits();
+        }
+
+        if (mantissaDigits == 0)
+            return false;
+
+        if (*p == 'e' || *p == 'E')
+        {
+            ++p;
+            skipSign();
+
+            if (skipDigits() == 0)
+                return false;
+        }
+
+        return p.isEmpty();
     }
 
     /** The text with the parameter's label removed from its end, if it carries it. */

@@ -262,6 +262,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderBadInput, testing::Values (
     BadInputCase { "value not a number",   { "--set", "RELEASE=long", "{dir}/in.wav", "{dir}/out.wav" },   "value for RELEASE is not a number" },
     BadInputCase { "value out of range",   { "--set", "WET=1.5", "{dir}/in.wav", "{dir}/out.wav" },        "outside its range" },
     BadInputCase { "exponent overflows",   { "--set", "GAIN=1e2147483648", "{dir}/in.wav", "{dir}/out.wav" }, "outside its range" },
+    BadInputCase { "exponent 100 kB long", { "--set", "GAIN=1e" + juce::String::repeatedString ("0", 100000) + "5", "{dir}/in.wav", "{dir}/out.wav" }, "outside its range" },
+    BadInputCase { "sign alone",           { "--set", "GAIN=-", "{dir}/in.wav", "{dir}/out.wav" },         "not a number" },
     BadInputCase { "output is input",      { "{dir}/in.wav", "{dir}/in.wav" },                             "same file as INPUT" },
     BadInputCase { "output links input",   { "{dir}/in.wav", "{dir}/link.wav" },                           "same file as INPUT" },
     BadInputCase { "no output folder",     { "{dir}/in.wav", "{dir}/nowhere/out.wav" },                    "folder does not exist" },
