@@ -24,6 +24,7 @@
 namespace
 {
     constexpr double progressBarMinSeconds = 4.0;
+    constexpr int maxStateBytes = 1 << 20;
 
     volatile std::sig_atomic_t interrupted = 0;
 
@@ -80,10 +81,18 @@ namespace
         if (! file.existsAsFile())
             throw RenderError ("state file does not exist: " + file.getFullPathName());
 
-        juce::MemoryBlock blob;
+        auto stream = file.createInputStream();
 
-        if (! file.loadFileAsData (blob))
+        if (stream == nullptr)
             throw RenderError ("cannot read state file: " + file.getFullPathName());
+
+        // A saved state is a few hundred bytes; reading stops well past that, so that a
+        // huge or endless file (say /dev/zero) is refused rather than read into memory.
+        juce::MemoryBlock blob;
+        stream->readIntoMemoryBlock (blob, maxStateBytes + 1);
+
+        if (blob.getSize() > (size_t) maxStateBytes)
+            throw RenderError ("not an Ondravell saved state (over 1 MB): " + file.getFullPathName());
 
         // The same restore the processor runs for a host, but here a blob that is not
         // ours is an error rather than something to ignore.

@@ -269,6 +269,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderBadInput, testing::Values (
     BadInputCase { "no output folder",     { "{dir}/in.wav", "{dir}/nowhere/out.wav" },                    "folder does not exist" },
     BadInputCase { "no plot folder",       { "--plot", "{dir}/nowhere/p.png", "{dir}/in.wav", "{dir}/out.wav" }, "folder does not exist" },
     BadInputCase { "state not ours",       { "--state", "{dir}/garbage.state", "{dir}/in.wav", "{dir}/out.wav" }, "not an Ondravell saved state" },
+    BadInputCase { "state endless",        { "--state", "/dev/zero", "{dir}/in.wav", "{dir}/out.wav" },    "not an Ondravell saved state" },
     BadInputCase { "bits",                 { "--bits", "8", "{dir}/in.wav", "{dir}/out.wav" },             "invalid --bits '8'" },
     BadInputCase { "block size",           { "--block-size", "0", "{dir}/in.wav", "{dir}/out.wav" },       "invalid --block-size '0'" },
     BadInputCase { "unknown option",       { "--wires", "{dir}/in.wav", "{dir}/out.wav" },                 "unknown option --wires" },
