@@ -12,10 +12,11 @@ packages=(
     libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev
     lv2-dev liblilv-dev
-    googletest libgtest-dev libbenchmark-dev
+    googletest libgtest-dev libbenchmark-dev libzita-convolver-dev
     clang libclang-rt-14-dev
     xvfb xauth
     hydrogen-data
+    dpkg-dev lintian desktop-file-utils
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 /*  Where the build put the plug-in binaries (absolute paths handed in by
@@ -10,9 +11,23 @@
 */
 namespace BuiltPlugins
 {
-    inline std::string vst3Bundle()   { return ONDRAVELL_VST3_BUNDLE; }
+    /** The build's own copy, unless the environment names another one (the package
+        test points these at the plug-ins of the extracted package). */
+    inline std::string pathFromEnvironmentOr (const char* variable, const char* builtPath)
+    {
+        if (const auto* path = std::getenv (variable); path != nullptr && *path != 0)
+            return path;
+
+        return builtPath;
+    }
+
+    inline std::string vst3Bundle()   { return pathFromEnvironmentOr ("ONDRAVELL_TEST_VST3_BUNDLE", ONDRAVELL_VST3_BUNDLE); }
     inline std::string vst3Binary()   { return vst3Bundle() + "/Contents/x86_64-linux/Ondravell.so"; }
-    inline std::string lv2Bundle()    { return ONDRAVELL_LV2_BUNDLE; }
+    inline std::string lv2Bundle()    { return pathFromEnvironmentOr ("ONDRAVELL_TEST_LV2_BUNDLE", ONDRAVELL_LV2_BUNDLE); }
+
+   #ifdef ONDRAVELL_VST2_PLUGIN
+    inline std::string vst2Plugin()   { return pathFromEnvironmentOr ("ONDRAVELL_TEST_VST2_PLUGIN", ONDRAVELL_VST2_PLUGIN); }
+   #endif
     inline std::string lv2Uri()       { return ONDRAVELL_LV2_URI; }
 
     constexpr int numParameters = 12;

@@ -237,7 +237,7 @@ namespace
     EntryPoint loadVst2EntryPoint()
     {
         // Kept loaded: the plug-in's message thread lives as long as the library.
-        static void* const library = dlopen (ONDRAVELL_VST2_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+        static void* const library = dlopen (BuiltPlugins::vst2Plugin().c_str(), RTLD_NOW | RTLD_LOCAL);
 
         if (library == nullptr)
             return nullptr;
@@ -260,7 +260,7 @@ namespace
                 GTEST_SKIP() << "no X display with the XTest extension";
 
             const auto entry = loadVst2EntryPoint();
-            ASSERT_NE (entry, nullptr) << "cannot load " << ONDRAVELL_VST2_PLUGIN << ": " << dlerror();
+            ASSERT_NE (entry, nullptr) << "cannot load " << BuiltPlugins::vst2Plugin() << ": " << dlerror();
 
             effect = entry (recordingHost);
             ASSERT_NE (effect, nullptr);

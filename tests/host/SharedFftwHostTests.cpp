@@ -101,7 +101,7 @@ namespace
 
         EntryPoint loadEntryPoint()
         {
-            static void* const library = dlopen (ONDRAVELL_VST2_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+            static void* const library = dlopen (BuiltPlugins::vst2Plugin().c_str(), RTLD_NOW | RTLD_LOCAL);
             return library != nullptr ? reinterpret_cast<EntryPoint> (dlsym (library, "VSTPluginMain")) : nullptr;
         }
 
@@ -288,7 +288,7 @@ namespace
 //==============================================================================
 TEST (SharedFftw, BothFormatsMakeWorkingInstancesWhileOthersPlanOnOtherThreads)
 {
-    ASSERT_NE (Vst2::loadEntryPoint(), nullptr) << "cannot load " << ONDRAVELL_VST2_PLUGIN;
+    ASSERT_NE (Vst2::loadEntryPoint(), nullptr) << "cannot load " << BuiltPlugins::vst2Plugin();
     ASSERT_NE (Vst3::loadFactory(), nullptr) << "cannot load " << BuiltPlugins::vst3Binary();
 
     TUID componentClass {};

@@ -37,7 +37,7 @@ namespace
     EntryPoint loadEntryPoint()
     {
         // Loaded once and kept: the plug-in's message thread lives as long as the library.
-        static void* const library = dlopen (ONDRAVELL_VST2_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+        static void* const library = dlopen (BuiltPlugins::vst2Plugin().c_str(), RTLD_NOW | RTLD_LOCAL);
 
         if (library == nullptr)
             return nullptr;
@@ -89,7 +89,7 @@ namespace
         void SetUp() override
         {
             const auto entry = loadEntryPoint();
-            ASSERT_NE (entry, nullptr) << "cannot load " << ONDRAVELL_VST2_PLUGIN << ": " << dlerror();
+            ASSERT_NE (entry, nullptr) << "cannot load " << BuiltPlugins::vst2Plugin() << ": " << dlerror();
 
             effect = entry (answeringHost);
             ASSERT_NE (effect, nullptr);

@@ -2,11 +2,13 @@
     make-artwork: draws the plug-in's editor artwork and writes it as PNG files.
 
         make-artwork OUTDIR [PREVIEW.png]
+        make-artwork --icon ICON.png
 
     Writes background.png, logo.png, bigKnob.png, midKnob.png and smallKnob.png into
     OUTDIR. With a second argument it also writes a preview of the editor face: the
     background with one film-strip frame pasted at every knob position, which is what
-    the plug-in itself draws.
+    the plug-in itself draws. --icon writes the standalone application's 256-pixel
+    desktop icon, the maker's badge drawn larger.
 
     Everything is drawn with juce::Graphics from fixed numbers and fixed-seed random
     generators, and text uses the DejaVu fonts loaded from their files, so the output
@@ -519,11 +521,18 @@ private:
 class LogoPainter
 {
 public:
-    static juce::Image render()
+    /** The badge is designed on an 80-pixel grid; other sizes (the application icon)
+        are the same drawing scaled. */
+    static constexpr int designSize = 80;
+
+    static juce::Image render (int pixelSize = designSize)
     {
-        constexpr int size = 80;
-        juce::Image image (juce::Image::ARGB, size, size, true);
+        constexpr int size = designSize;
+        juce::Image image (juce::Image::ARGB, pixelSize, pixelSize, true);
         juce::Graphics g (image);
+
+        if (pixelSize != designSize)
+            g.addTransform (juce::AffineTransform::scale ((float) pixelSize / (float) designSize));
 
         const auto c = (float) size * 0.5f;
         const auto r = c - 0.5f;
@@ -616,11 +625,31 @@ juce::Image renderPreview (const juce::Image& background, const juce::Image* str
     return preview;
 }
 
+/** The desktop icon of the standalone application: the maker's badge, larger. */
+int writeIcon (const juce::String& path)
+{
+    constexpr int iconSize = 256;
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+
+    if (! writePng (LogoPainter::render (iconSize), file))
+    {
+        std::cerr << "cannot write " << file.getFullPathName() << std::endl;
+        return 1;
+    }
+
+    std::cout << file.getFullPathName() << std::endl;
+    return 0;
+}
+
 int run (const juce::StringArray& args)
 {
+    if (args.size() == 2 && args[0] == "--icon")
+        return writeIcon (args[1]);
+
     if (args.size() < 1 || args.size() > 2)
     {
-        std::cerr << "usage: make-artwork OUTDIR [PREVIEW.png]" << std::endl;
+        std::cerr << "usage: make-artwork OUTDIR [PREVIEW.png]" << std::endl
+                  << "       make-artwork --icon ICON.png" << std::endl;
         return 2;
     }
 

@@ -101,6 +101,11 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::
         {
             options.help = true;
         }
+        else if (argument == "--version")
+        {
+            reader.expectNoValue();
+            options.version = true;
+        }
         else if (argument == "--list")
         {
             reader.expectNoValue();
@@ -175,7 +180,7 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::
         }
     }
 
-    if (options.help)
+    if (options.help || options.version)
         return options;
 
     if (files.size() == 2)
@@ -200,6 +205,7 @@ juce::String usageText()
     return R"(usage: ondravell-render [options] INPUT OUTPUT
        ondravell-render [options] --list
        ondravell-render [options] --save-state FILE
+       ondravell-render --version
 
 Runs Ondravell over a WAV or AIFF file (mono or stereo, at its own sample rate)
 and writes the result as a WAV file with the same channels and rate.
@@ -217,6 +223,7 @@ options:
   --seed N            make the rattle's noise reproducible
   --plot FILE.png     draw input, output and the level of the added rattle
   --quiet             no progress bar and no summary
+  --version           print the version
   --help              show this help
 
 Files are written under a temporary name and moved into place when complete.

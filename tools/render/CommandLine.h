@@ -18,6 +18,7 @@ struct RenderOptions
     bool list = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
 
     bool hasAudio() const    { return input != juce::File(); }
 };

@@ -135,6 +135,13 @@ namespace
             return 0;
         }
 
+        // The plug-in's own version: the renderer is built from the same code.
+        if (options.version)
+        {
+            std::cout << "ondravell-render " << JucePlugin_VersionString << std::endl;
+            return 0;
+        }
+
         checkOutputs (options);
 
         OndravellAudioProcessor processor;

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Checks the Debian package the way a user and Debian see it: lintian reports no
+# error, the files sit where hosts look for them, and the plug-ins from the
+# unpacked package pass the host-level tests and load in Ardour (when the Ardour
+# test host is installed). One line per check, then "package: N passed, M failed".
+#
+#   tests/package/check-package.sh PACKAGE.deb [BUILD_DIR]
+#
+# BUILD_DIR (default build) holds the host-level test program.
+set -uo pipefail
+cd "$(dirname "$0")/../.."
+
+package=$(realpath "${1:?usage: check-package.sh PACKAGE.deb [BUILD_DIR]}")
+build_dir=$(realpath "${2:-build}")
+
+passed=0
+failed=0
+
+check() {
+    local what=$1
+    shift
+
+    if "$@" > "$work/last-check.log" 2>&1; then
+        echo "PASS $what"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $what"
+        sed 's/^/    /' "$work/last-check.log" | tail -n 40
+        failed=$((failed + 1))
+    fi
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ondravell-package.XXXXXX")
+root="$work/root"
+
+# Errors fail; the warnings that remain are listed in the README with their reasons.
+check "lintian reports no error" lintian --fail-on error --tag-display-limit 0 "$package"
+
+dpkg-deb -x "$package" "$root"
+
+expected=(
+    usr/lib/vst3/Ondravell.vst3/Contents/x86_64-linux/Ondravell.so
+    usr/lib/lv2/Ondravell.lv2/manifest.ttl
+    usr/lib/lv2/Ondravell.lv2/dsp.ttl
+    usr/lib/lv2/Ondravell.lv2/libOndravell.so
+    usr/lib/vst/Ondravell.so
+    usr/bin/ondravell
+    usr/bin/ondravell-render
+    usr/share/applications/ondravell.desktop
+    usr/share/icons/hicolor/256x256/apps/ondravell.png
+    usr/share/man/man1/ondravell.1.gz
+    usr/share/man/man1/ondravell-render.1.gz
+    usr/share/doc/ondravell/copyright
+    usr/share/doc/ondravell/changelog.gz
+)
+
+missing_files() {
+    local missing=0
+
+    for file in "${expected[@]}"; do
+        [ -e "$root/$file" ] || { echo "missing: $file"; missing=1; }
+    done
+
+    return $missing
+}
+
+check "every file is where hosts and the desktop look for it" missing_files
+
+# Dependencies come from dpkg-shlibdeps: FFTW and the image libraries at least.
+depends_on_the_linked_libraries() {
+    local depends
+    depends=$(dpkg-deb -f "$package" Depends)
+    echo "Depends: $depends"
+    grep -q "libfftw3-single3" <<< "$depends" && grep -q "libpng16-16" <<< "$depends" && grep -q "libc6" <<< "$depends"
+}
+
+check "dependencies are read from the binaries" depends_on_the_linked_libraries
+
+prints_the_package_version() {
+    local version printed
+    version=$(dpkg-deb -f "$package" Version)
+    printed=$("$root/usr/bin/ondravell-render" --version)
+    echo "package $version, ondravell-render says: $printed"
+    [ "$printed" = "ondravell-render $version" ]
+}
+
+check "ondravell-render --version prints the package's version" prints_the_package_version
+
+man_page_reads() {
+    MANWIDTH=80 man -l "$root/usr/share/man/man1/ondravell-render.1.gz" | grep -q -- "--set"
+}
+
+if command -v man > /dev/null; then
+    check "the manual page of ondravell-render reads" man_page_reads
+fi
+
+desktop_entry_is_valid() {
+    if command -v desktop-file-validate > /dev/null; then
+        desktop-file-validate "$root/usr/share/applications/ondravell.desktop"
+    else
+        grep -q "^Exec=ondravell$" "$root/usr/share/applications/ondravell.desktop"
+    fi
+}
+
+check "the desktop entry starts the installed application" desktop_entry_is_valid
+
+# The host-level tests, on the plug-ins of the package instead of the build's.
+host_tests_pass_on_the_packaged_plugins() {
+    ONDRAVELL_TEST_VST3_BUNDLE="$root/usr/lib/vst3/Ondravell.vst3" \
+    ONDRAVELL_TEST_LV2_BUNDLE="$root/usr/lib/lv2/Ondravell.lv2" \
+    ONDRAVELL_TEST_VST2_PLUGIN="$root/usr/lib/vst/Ondravell.so" \
+        xvfb-run -a -s "-screen 0 1280x1024x24" "$build_dir/tests/host/OndravellHostTests" --gtest_brief=1
+}
+
+check "the host-level tests pass on the packaged VST3, VST 2.4 and LV2" host_tests_pass_on_the_packaged_plugins
+
+# Ardour, when the DAW test has installed it: its scanners and a session with
+# each format, on the packaged plug-ins laid out as the build lays them out.
+if command -v ardour7-lua > /dev/null; then
+    artefacts="$work/artefacts"
+    mkdir -p "$artefacts"
+    ln -s "$root/usr/lib/vst3" "$artefacts/VST3"
+    ln -s "$root/usr/lib/vst" "$artefacts/VST"
+    ln -s "$root/usr/lib/lv2" "$artefacts/LV2"
+
+    check "Ardour scans and runs the packaged plug-ins" \
+        env ONDRAVELL_RENDER="$root/usr/bin/ondravell-render" scripts/daw-test.sh "$artefacts"
+else
+    echo "SKIP Ardour is not installed (scripts/daw-test.sh installs it)"
+fi
+
+echo "package: $passed passed, $failed failed"
+
+if [ "$failed" -eq 0 ]; then
+    rm -rf "$work"
+else
+    echo "check-package: the unpacked package and logs are in $work"
+fi
+
+[ "$failed" -eq 0 ]
