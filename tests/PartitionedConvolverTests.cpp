@@ -1,4 +1,5 @@
 #include "dsp/PartitionedConvolver.h"
+#include "dsp/ConvolutionEngines.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,96 @@ namespace
     INSTANTIATE_TEST_SUITE_P (Layouts, ConvolverLayouts,
                               testing::Values (Layout::nonUniform, Layout::uniform),
                               [] (const auto& paramInfo) { return layoutName (paramInfo.param); });
+
+    //==============================================================================
+    // The layout follows the host's block size: every block size below picks another
+    // first partition (or the direct head), and 8192 raises the largest partition.
+    class ConvolverHostBlocks : public testing::TestWithParam<size_t> {};
+
+    TEST_P (ConvolverHostBlocks, LayoutCoversTheResponseWithGrowingPartitions)
+    {
+        const auto hostBlock = GetParam();
+        const auto plan = convolution::planLayout (responseLength, pluginBlockSize, hostBlock);
+        const bool immediate = hostBlock >= 64 && (hostBlock & (hostBlock - 1)) == 0;
+
+        ASSERT_FALSE (plan.sections.empty());
+        EXPECT_EQ (plan.headLength, immediate ? 0u : 64u);
+        EXPECT_EQ (plan.chunkSize, immediate ? hostBlock : 64u);
+        EXPECT_EQ (plan.sections.front().blockSize, plan.chunkSize);
+
+        auto covered = plan.headLength;
+
+        for (const auto& section : plan.sections)
+        {
+            SCOPED_TRACE (section.offset);
+            EXPECT_EQ (section.offset, covered);
+            EXPECT_GT (section.numPartitions, 0u);
+            EXPECT_EQ (section.blockSize % plan.chunkSize, 0u);
+            EXPECT_LE (section.blockSize, std::max (pluginBlockSize, plan.chunkSize));
+
+            // Delayed sections must not be due before their block is complete.
+            if (section.offset > 0)
+            {
+                EXPECT_GE (section.offset, section.blockSize);
+            }
+
+            if (&section != &plan.sections.front())
+            {
+                EXPECT_GT (section.blockSize, (&section - 1)->blockSize);
+            }
+
+            covered = section.offset + section.blockSize * section.numPartitions;
+        }
+
+        EXPECT_GE (covered, responseLength);
+        EXPECT_LT (covered - responseLength, plan.sections.back().blockSize);
+    }
+
+    TEST_P (ConvolverHostBlocks, MatchesDirectConvolutionInCallsAcrossEveryBoundary)
+    {
+        const auto hostBlock = GetParam();
+
+        // Calls of exactly the host block, calls that end one sample before and after
+        // each of its boundaries in turn, and calls that straddle every larger boundary.
+        for (const auto& pattern : { CallPattern { "host block", { hostBlock } },
+                                     CallPattern { "off by one", { hostBlock - 1, hostBlock + 1 } },
+                                     CallPattern { "mixedSmall", { 1, 7, 128, 33, 1023, 2, 515 } },
+                                     CallPattern { "random", randomCallSizes() } })
+        {
+            SCOPED_TRACE (pattern.name);
+
+            // The announcement comes after a response is in and a signal has run, as a
+            // host's prepare does: it must lay out again and forget that signal.
+            PartitionedConvolver convolver;
+            ASSERT_TRUE (convolver.init (pluginBlockSize, getResponse().data(), getResponse().size()));
+            runInCalls (convolver, makeNoise (777, 11), { 100 });
+            ASSERT_TRUE (convolver.prepareForHostBlockSize (hostBlock));
+
+            const auto output = runInCalls (convolver, getInput(), pattern.sizes);
+            EXPECT_LT (relativeError (output), 1.0e-6);
+
+            // The same calls in place, with the block size announced before the response.
+            PartitionedConvolver inPlace;
+            ASSERT_TRUE (inPlace.prepareForHostBlockSize (hostBlock));
+            ASSERT_TRUE (inPlace.init (pluginBlockSize, getResponse().data(), getResponse().size()));
+
+            auto buffer = getInput();
+            size_t pos = 0;
+
+            for (size_t call = 0; pos < buffer.size(); ++call)
+            {
+                const auto n = std::min (pattern.sizes[call % pattern.sizes.size()], buffer.size() - pos);
+                inPlace.process (buffer.data() + pos, buffer.data() + pos, n);
+                pos += n;
+            }
+
+            EXPECT_EQ (buffer, output);
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (HostBlocks, ConvolverHostBlocks,
+                              testing::Values<size_t> (16, 64, 128, 256, 480, 512, 1024, 2048, 4096, 8192),
+                              [] (const auto& paramInfo) { return std::to_string (paramInfo.param); });
 
     //==============================================================================
     // A short response lies entirely in the direct head, where an impulse passes the

@@ -1,0 +1,302 @@
+#pragma once
+
+#include "ConvolutionKernels.h"
+
+#include <vector>
+
+/** The convolver's stages and the engines that run them over a whole response. */
+namespace convolution
+{
+    //==============================================================================
+    /** Sums the stages' output blocks until the samples they belong to are played. */
+    class OutputAccumulator
+    {
+    public:
+        OutputAccumulator() = default;
+
+        explicit OutputAccumulator (size_t maxLookAhead)
+            : size (roundUpToPowerOfTwo (std::max<size_t> (maxLookAhead, 1))),
+              mask (size - 1),
+              buffer (size)
+        {
+        }
+
+        /** Adds n samples that belong delay samples after the next one to be read. */
+        void add (const float* source, size_t n, size_t delay) noexcept
+        {
+            const auto pos = (readPos + delay) & mask;
+            const auto firstPart = std::min (n, size - pos);
+
+            for (size_t i = 0; i < firstPart; ++i)
+                buffer.get()[pos + i] += source[i];
+
+            for (size_t i = firstPart; i < n; ++i)
+                buffer.get()[i - firstPart] += source[i];
+        }
+
+        /** Adds the next n samples to output and frees their slots. n must not cross the
+            end of the buffer, which holds while reads stay within blocks of a power of
+            two no larger than the buffer.
+        */
+        void readAndClear (float* output, size_t n) noexcept
+        {
+            auto* slots = buffer.get() + readPos;
+
+            for (size_t i = 0; i < n; ++i)
+                output[i] += slots[i];
+
+            std::fill (slots, slots + n, 0.0f);
+            readPos = (readPos + n) & mask;
+        }
+
+    private:
+        static size_t roundUpToPowerOfTwo (size_t value) noexcept
+        {
+            size_t result = 1;
+
+            while (result < value)
+                result <<= 1;
+
+            return result;
+        }
+
+        size_t size = 0, mask = 0;
+        AlignedFloats buffer;
+        size_t readPos = 0;
+    };
+
+    //==============================================================================
+    /** Uniformly partitioned overlap-save convolution of one section of the response.
+
+        The section starts offset samples into the response; offset is at least the
+        block size, so a block's contribution is never due before the block is complete.
+    */
+    class UniformStage
+    {
+    public:
+        UniformStage (const float* h, size_t hLen, size_t blockSizeToUse, size_t sectionOffset, size_t numPartitionsToUse)
+            : blockSize (blockSizeToUse),
+              offset (sectionOffset),
+              numPartitions (numPartitionsToUse),
+              fft (2 * blockSize)
+        {
+            if (! fft.isValid())
+                return;
+
+            const auto sectionLength = offset < hLen ? hLen - offset : 0;
+            partitions = PartitionSpectra (fft, h + std::min (offset, hLen), sectionLength, blockSize, numPartitions);
+            inputSpectra = BlockArray (numPartitions, fft.getNumSpectrumFloats());
+            sum = BlockArray (1, fft.getNumSpectrumFloats());
+            inputWindow = AlignedFloats (2 * blockSize);
+            outputWindow = AlignedFloats (2 * blockSize);
+            orderedInputs.resize (numPartitions);
+        }
+
+        bool isValid() const noexcept    { return fft.isValid(); }
+
+        /** Appends input; never called with more samples than the current block lacks. */
+        void write (const float* input, size_t n) noexcept
+        {
+            std::copy (input, input + n, inputWindow.get() + blockSize + fill);
+            fill += n;
+        }
+
+        bool isBlockComplete() const noexcept    { return fill == blockSize; }
+
+        /** Convolves the completed block and hands the resulting output block to the
+            accumulator; it belongs offset - blockSize samples after the one about to be
+            read.
+        */
+        void processBlock (OutputAccumulator& output) noexcept
+        {
+            newest = (newest + 1) % numPartitions;
+            fft.forward (inputWindow.get(), inputSpectra[newest]);
+
+            for (size_t p = 0; p < numPartitions; ++p)
+                orderedInputs[p] = inputSpectra[(newest + numPartitions - p) % numPartitions];
+
+            multiplyAccumulate (orderedInputs.data(), partitions, 0, numPartitions, nullptr, sum[0], fft.getNumSpectrumFloats());
+            fft.inverse (sum[0], outputWindow.get());
+
+            // Overlap-save: only the second half of the circular result is free of wrap-around.
+            output.add (outputWindow.get() + blockSize, blockSize, offset - blockSize);
+
+            std::copy (inputWindow.get() + blockSize, inputWindow.get() + 2 * blockSize, inputWindow.get());
+            fill = 0;
+        }
+
+    private:
+        size_t blockSize, offset, numPartitions;
+        RealFft fft;
+        PartitionSpectra partitions;
+        BlockArray inputSpectra, sum;
+        AlignedFloats inputWindow, outputWindow;
+        std::vector<const float*> orderedInputs;
+        size_t fill = 0, newest = 0;
+    };
+
+    //==============================================================================
+    /** Uniformly partitioned overlap-save convolution of the start of the response,
+        computed in the call that brings the input: the partly filled current block is
+        transformed again whenever a call ends inside it, so a host whose calls bring
+        whole blocks pays one transform pair per block.
+    */
+    class ImmediateSection
+    {
+    public:
+        ImmediateSection() = default;
+
+        ImmediateSection (const float* h, size_t hLen, size_t blockSizeToUse, size_t numPartitionsToUse);
+
+        bool isValid() const noexcept    { return fft.isValid(); }
+
+        /** Takes n input samples, at most what the current block lacks, and writes this
+            section's output for them.
+        */
+        void process (const float* input, float* output, size_t n) noexcept;
+
+    private:
+        void finishBlock() noexcept;
+
+        size_t blockSize = 0, numPartitions = 0, numFloats = 0;
+        RealFft fft;
+        PartitionSpectra partitions;
+        BlockArray inputSpectra, olderBlocks, sum;
+        AlignedFloats window, result;
+        std::vector<const float*> orderedInputs;
+        size_t fill = 0, newest = 0;
+    };
+
+    //==============================================================================
+    /** Which part of the response a uniformly partitioned section covers. */
+    struct SectionPlan
+    {
+        size_t blockSize, offset, numPartitions;
+    };
+
+    /** How a response is split: either a direct head followed by delayed sections, or
+        (headLength 0) an immediate first section at offset 0 followed by delayed ones.
+        Calls are cut at the boundaries of chunkSize samples, the smallest block.
+    */
+    struct LayoutPlan
+    {
+        size_t headLength = 0, chunkSize = 0;
+        std::vector<SectionPlan> sections;
+    };
+
+    /** The layout for a response of hLen samples whose partitions may grow up to
+        largestPartition, for a host whose calls bring at most hostBlockSize samples
+        (0 if unknown). A power-of-two host block of at least 64 samples makes it the
+        first partition, with no direct head, and may raise largestPartition to it.
+    */
+    LayoutPlan planLayout (size_t hLen, size_t largestPartition, size_t hostBlockSize);
+
+    //==============================================================================
+    /** Runs a LayoutPlan: a direct head or an immediate section, then delayed stages
+        whose block size grows along the response.
+    */
+    class NonUniformEngine
+    {
+    public:
+        bool init (const LayoutPlan& plan, const float* h, size_t hLen);
+
+        void process (const float* input, float* out, size_t len) noexcept;
+
+    private:
+        size_t chunkSize = 0, phase = 0;
+        bool hasHead = false;
+        DirectHead head;
+        ImmediateSection first;
+        std::vector<UniformStage> stages;
+        OutputAccumulator output;
+    };
+
+    //==============================================================================
+    /** One partition size for the whole response, overlap-add, with the partly filled
+        current block transformed again on every call.
+    */
+    class UniformEngine
+    {
+    public:
+        bool init (size_t partitionSize, const float* h, size_t hLen)
+        {
+            blockSize = partitionSize;
+            numPartitions = roundUp (hLen, blockSize) / blockSize;
+
+            if (numPartitions == 0)
+                return true;
+
+            fft = RealFft (2 * blockSize);
+
+            if (! fft.isValid())
+                return false;
+
+            partitions = PartitionSpectra (fft, h, hLen, blockSize, numPartitions);
+            inputSpectra = BlockArray (numPartitions, fft.getNumSpectrumFloats());
+            olderBlocks = BlockArray (1, fft.getNumSpectrumFloats());
+            current = BlockArray (1, fft.getNumSpectrumFloats());
+            inputBlock = AlignedFloats (2 * blockSize);
+            result = AlignedFloats (2 * blockSize);
+            overlap = AlignedFloats (blockSize);
+            orderedInputs.resize (numPartitions);
+            return true;
+        }
+
+        void process (const float* input, float* out, size_t len) noexcept
+        {
+            if (numPartitions == 0)
+            {
+                std::fill (out, out + len, 0.0f);
+                return;
+            }
+
+            while (len > 0)
+            {
+                const auto n = std::min (len, blockSize - fill);
+                std::copy (input, input + n, inputBlock.get() + fill);
+
+                // The slot of the oldest block is free: the older blocks' sum no longer needs it.
+                const float* slot = inputSpectra[(newest + 1) % numPartitions];
+                fft.forward (inputBlock.get(), inputSpectra[(newest + 1) % numPartitions]);
+                multiplyAccumulate (&slot, partitions, 0, 1, olderBlocks[0], current[0], fft.getNumSpectrumFloats());
+                fft.inverse (current[0], result.get());
+
+                for (size_t i = 0; i < n; ++i)
+                    out[i] = result.get()[fill + i] + overlap.get()[fill + i];
+
+                fill += n;
+
+                if (fill == blockSize)
+                    finishBlock();
+
+                input += n;
+                out += n;
+                len -= n;
+            }
+        }
+
+    private:
+        void finishBlock() noexcept
+        {
+            std::copy (result.get() + blockSize, result.get() + 2 * blockSize, overlap.get());
+            std::fill (inputBlock.get(), inputBlock.get() + blockSize, 0.0f);
+            fill = 0;
+            newest = (newest + 1) % numPartitions;
+
+            // Everything the next block needs from the blocks already complete.
+            for (size_t p = 1; p < numPartitions; ++p)
+                orderedInputs[p - 1] = inputSpectra[(newest + 1 + numPartitions - p) % numPartitions];
+
+            multiplyAccumulate (orderedInputs.data(), partitions, 1, numPartitions - 1,
+                                nullptr, olderBlocks[0], fft.getNumSpectrumFloats());
+        }
+
+        size_t blockSize = 0, numPartitions = 0;
+        RealFft fft;
+        PartitionSpectra partitions;
+        BlockArray inputSpectra, olderBlocks, current;
+        AlignedFloats inputBlock, result, overlap;
+        std::vector<const float*> orderedInputs;
+        size_t fill = 0, newest = 0;
+    };
+}
