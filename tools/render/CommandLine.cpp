@@ -6,6 +6,7 @@
 namespace
 {
     constexpr int maxBlockSize = 65536;
+    constexpr int maxJobs = 256;
 
     /** Hands out the arguments one by one; takes an option's value either from
         "--name=value" or from the next argument. */
@@ -161,6 +162,19 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::
         {
             options.plotFile = pathFrom (reader.value());
         }
+        else if (argument == "--out-dir")
+        {
+            options.outDir = pathFrom (reader.value());
+        }
+        else if (argument == "--jobs" || argument == "-j")
+        {
+            const auto text = reader.value();
+
+            if (! isWholeNumber (text) || text.getLargeIntValue() < 1 || text.getLargeIntValue() > maxJobs)
+                throw RenderError ("invalid --jobs '" + text + "' (a whole number from 1 to " + juce::String (maxJobs) + ")");
+
+            options.jobs = text.getIntValue();
+        }
         else if (argument == "--seed")
         {
             const auto text = reader.value();
@@ -183,6 +197,24 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::
     if (options.help || options.version)
         return options;
 
+    if (options.isBatch())
+    {
+        if (files.isEmpty())
+            throw RenderError ("--out-dir needs at least one INPUT (see --help)");
+
+        // One picture would not tell which file it shows, and many would crowd the folder.
+        if (options.plotFile != juce::File())
+            throw RenderError ("--plot draws one file and cannot be used with --out-dir");
+
+        for (const auto& file : files)
+            options.inputs.add (pathFrom (file));
+
+        return options;
+    }
+
+    if (options.jobs != 0)
+        throw RenderError ("--jobs is for --out-dir");
+
     if (files.size() == 2)
     {
         options.input = pathFrom (files[0]);
@@ -203,12 +235,15 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::
 juce::String usageText()
 {
     return R"(usage: ondravell-render [options] INPUT OUTPUT
+       ondravell-render [options] --out-dir DIR INPUT...
        ondravell-render [options] --list
        ondravell-render [options] --save-state FILE
        ondravell-render --version
 
 Runs Ondravell over a WAV or AIFF file (mono or stereo, at its own sample rate)
-and writes the result as a WAV file with the same channels and rate.
+and writes the result as a WAV file with the same channels and rate. With
+--out-dir, renders every INPUT with the same settings to DIR/<name>.wav,
+several at once.
 
 options:
   --set ID=VALUE      set a parameter in its own unit, e.g. --set RELEASE=200;
@@ -222,6 +257,8 @@ options:
   --bits 16|24|32f    output sample format (default 24)
   --seed N            make the rattle's noise reproducible
   --plot FILE.png     draw input, output and the level of the added rattle
+  --out-dir DIR       render each INPUT to DIR/<its name>.wav
+  --jobs N            with --out-dir: files rendered at once (default: one per core)
   --quiet             no progress bar and no summary
   --version           print the version
   --help              show this help

@@ -9,6 +9,9 @@
 struct RenderOptions
 {
     juce::File input, output;
+    juce::File outDir;                      // set for a batch: every input goes to outDir/<name>.wav
+    juce::Array<juce::File> inputs;         // the batch's inputs, in command-line order
+    int jobs = 0;                           // files rendered at once in a batch; 0 for one per core
     int blockSize = 512;
     std::optional<double> tailSeconds;
     SampleFormat format = SampleFormat::int24;
@@ -21,6 +24,7 @@ struct RenderOptions
     bool version = false;
 
     bool hasAudio() const    { return input != juce::File(); }
+    bool isBatch() const     { return outDir != juce::File(); }
 };
 
 /** Reads the arguments (without the program name); relative paths are taken from

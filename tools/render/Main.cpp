@@ -2,29 +2,27 @@
     ondravell-render: runs the plug-in's processor over an audio file.
 
         ondravell-render [options] INPUT OUTPUT
+        ondravell-render [options] --out-dir DIR INPUT...
 
     See usageText() in CommandLine.cpp for the options, and docs/render.md.
 */
 
-#include "AudioFiles.h"
+#include "BatchRender.h"
 #include "CommandLine.h"
+#include "FileRender.h"
 #include "OutputFiles.h"
 #include "ParameterText.h"
-#include "Plot.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
-#include "Renderer.h"
-#include "StateBlob.h"
 
 #include <csignal>
 #include <filesystem>
 #include <iostream>
-#include <optional>
+#include <thread>
 
 namespace
 {
     constexpr double progressBarMinSeconds = 4.0;
-    constexpr int maxStateBytes = 1 << 20;
 
     volatile std::sig_atomic_t interrupted = 0;
 
@@ -43,14 +41,48 @@ namespace
             && std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
     }
 
+    /** Where a batch writes each input: DIR/<name>.wav. */
+    juce::Array<BatchRender::Item> batchItems (const RenderOptions& options)
+    {
+        juce::Array<BatchRender::Item> items;
+
+        for (const auto& input : options.inputs)
+            items.add ({ input, options.outDir.getChildFile (input.getFileNameWithoutExtension() + ".wav") });
+
+        return items;
+    }
+
     /** Refuses, before anything is read or written, output paths that cannot be
-        created or that would overwrite the input or one another. */
+        created or that would overwrite an input or one another. */
     void checkOutputs (const RenderOptions& options)
     {
         juce::Array<std::pair<juce::File, juce::String>> outputs;
+        juce::Array<juce::File> inputs;
 
         if (options.hasAudio())
+        {
             outputs.add ({ options.output, "OUTPUT" });
+            inputs.add (options.input);
+        }
+
+        if (options.isBatch())
+        {
+            if (! options.outDir.isDirectory())
+                throw RenderError ("--out-dir is not an existing folder: " + options.outDir.getFullPathName());
+
+            for (const auto& item : batchItems (options))
+            {
+                // Two inputs of the same name, from different folders or with different
+                // extensions, would otherwise write one output twice.
+                for (int i = 0; i < inputs.size(); ++i)
+                    if (isSameFile (item.output, outputs.getReference (i).first))
+                        throw RenderError ("two inputs would be written to the same file " + item.output.getFullPathName()
+                                           + ": " + inputs.getReference (i).getFullPathName() + " and " + item.input.getFullPathName());
+
+                outputs.add ({ item.output, "output of " + item.input.getFullPathName() });
+                inputs.add (item.input);
+            }
+        }
 
         if (options.plotFile != juce::File())
             outputs.add ({ options.plotFile, "--plot file" });
@@ -62,8 +94,9 @@ namespace
         {
             const auto& [file, what] = outputs.getReference (i);
 
-            if (options.hasAudio() && isSameFile (file, options.input))
-                throw RenderError (what + " is the same file as INPUT: " + file.getFullPathName());
+            for (const auto& input : inputs)
+                if (isSameFile (file, input))
+                    throw RenderError (what + " is the same file as " + (options.isBatch() ? "an INPUT" : "INPUT") + ": " + file.getFullPathName());
 
             if (options.stateFile != juce::File() && isSameFile (file, options.stateFile) && file != options.saveStateFile)
                 throw RenderError (what + " is the same file as the --state file: " + file.getFullPathName());
@@ -76,32 +109,6 @@ namespace
         }
     }
 
-    void loadState (OndravellAudioProcessor& processor, const juce::File& file)
-    {
-        if (! file.existsAsFile())
-            throw RenderError ("state file does not exist: " + file.getFullPathName());
-
-        auto stream = file.createInputStream();
-
-        if (stream == nullptr)
-            throw RenderError ("cannot read state file: " + file.getFullPathName());
-
-        // A saved state is a few hundred bytes; reading stops well past that, so that a
-        // huge or endless file (say /dev/zero) is refused rather than read into memory.
-        juce::MemoryBlock blob;
-        stream->readIntoMemoryBlock (blob, maxStateBytes + 1);
-
-        if (blob.getSize() > (size_t) maxStateBytes)
-            throw RenderError ("not an Ondravell saved state (over 1 MB): " + file.getFullPathName());
-
-        // The same restore the processor runs for a host, but here a blob that is not
-        // ours is an error rather than something to ignore.
-        if (! StateBlob::restore (processor.getParameters(), blob.getData(), (int) blob.getSize()))
-            throw RenderError ("not an Ondravell saved state: " + file.getFullPathName());
-
-        processor.parametersChanged = true;
-    }
-
     juce::MemoryBlock stateOf (OndravellAudioProcessor& processor)
     {
         juce::MemoryBlock blob;
@@ -109,22 +116,60 @@ namespace
         return blob;
     }
 
-    juce::String channelsText (int numChannels)
+    int renderOneFile (const RenderOptions& options, const RenderSettings& settings, const juce::MemoryBlock& state)
     {
-        return numChannels == 1 ? "mono" : "stereo";
+        OutputFiles outputs;
+        FileRender render (options, settings, options.input, options.output, options.plotFile);
+
+        const auto warningsBefore = render.getInputWarnings().size();
+
+        for (const auto& line : render.getInputWarnings())
+            std::cerr << line << std::endl;
+
+        {
+            ProgressBar progressBar (! options.quiet && render.getTotalSeconds() > progressBarMinSeconds);
+
+            render.render (outputs, [&] (double done)
+                                    {
+                                        progressBar.update (done);
+                                        return interrupted == 0;
+                                    });
+        }
+
+        // Said even with --quiet: it is news about the input, not about the run.
+        for (int i = warningsBefore; i < render.getInputWarnings().size(); ++i)
+            std::cerr << render.getInputWarnings()[i] << std::endl;
+
+        if (options.saveStateFile != juce::File())
+            outputs.write (options.saveStateFile, state);
+
+        if (interrupted != 0)
+            throw RenderError ("interrupted");
+
+        outputs.commit();
+
+        if (! options.quiet)
+            for (const auto& line : render.summary())
+                std::cerr << line << std::endl;
+
+        return 0;
     }
 
-    /** The settings that differ from the defaults, as the plug-in prints them. */
-    juce::String changedSettings (OndravellAudioProcessor& processor)
+    int renderBatch (const RenderOptions& options, const RenderSettings& settings, const juce::MemoryBlock& state)
     {
-        juce::StringArray changed;
+        const auto numJobs = options.jobs > 0 ? options.jobs : juce::jmax (1, (int) std::thread::hardware_concurrency());
+        const auto numFailed = BatchRender (options, settings, batchItems (options), interrupted).run (numJobs);
 
-        for (auto* parameter : processor.getParameters())
-            if (auto* ours = dynamic_cast<CustomAudioParameterGeneral*> (parameter))
-                if (ours->getValue() != ours->getDefaultValue())
-                    changed.add (ours->id + "=" + ours->getText (ours->getValue(), 1000));
+        // The state describes the settings every file was rendered with; it is written
+        // only when all of them were, like the outputs of a single render.
+        if (numFailed == 0 && options.saveStateFile != juce::File())
+        {
+            OutputFiles outputs;
+            outputs.write (options.saveStateFile, state);
+            outputs.commit();
+        }
 
-        return changed.joinIntoString (", ");
+        return numFailed == 0 ? 0 : 1;
     }
 
     int run (const RenderOptions& options)
@@ -144,127 +189,31 @@ namespace
 
         checkOutputs (options);
 
+        // The settings are tried on a processor of their own first, so that a bad one is
+        // refused before any file is opened; every render then makes its own processor.
+        const RenderSettings settings (options.stateFile, options.settings);
         OndravellAudioProcessor processor;
-
-        if (options.stateFile != juce::File())
-            loadState (processor, options.stateFile);
-
-        for (const auto& id : options.settings.getAllKeys())
-            ParameterText::apply (processor, id, options.settings[id]);
+        settings.applyTo (processor);
 
         if (options.list)
             std::cout << ParameterText::list (processor) << std::flush;
 
-        OutputFiles outputs;
-
-        if (! options.hasAudio())
-        {
-            if (options.saveStateFile != juce::File())
-            {
-                outputs.write (options.saveStateFile, stateOf (processor));
-                outputs.commit();
-            }
-
-            return 0;
-        }
-
-        AudioFileReader input (options.input);
-        const auto sampleRate = input.getSampleRate();
-        const auto numChannels = input.getNumChannels();
-
-        // A file cut short, or written to a pipe that could not go back to fill in the
-        // length, claims more than it holds; what is missing is not made up as silence.
-        if (input.getClaimedLengthInSamples() > input.getLengthInSamples())
-            std::cerr << "warning: the input's header claims " << input.getClaimedLengthInSamples()
-                      << " samples per channel but the file holds " << input.getLengthInSamples()
-                      << "; rendering those: " << options.input.getFullPathName() << std::endl;
-
-        const auto tailSeconds = options.tailSeconds.value_or (Renderer::suggestedTailSeconds (processor, sampleRate));
-        const Renderer::Job job { numChannels, sampleRate, options.blockSize,
-                                  input.getLengthInSamples(), Renderer::samplesIn (tailSeconds, sampleRate) };
-
-        if (options.seed.has_value())
-            processor.setNoiseSeed (*options.seed);
-
-        // Settings as they were before rendering, for the state file and the picture.
-        const auto settingsText = changedSettings (processor);
         const auto state = stateOf (processor);
-
-        std::optional<PlotRecorder> plot;
-
-        if (options.plotFile != juce::File())
-            plot.emplace (numChannels, sampleRate, job.inputLength, job.inputLength + job.tailLength, processor.getDryGain());
-
-        const auto inputSeconds = (double) job.inputLength / sampleRate;
-        ProgressBar progressBar (! options.quiet && inputSeconds + tailSeconds > progressBarMinSeconds);
 
         for (auto signal : { SIGINT, SIGTERM, SIGHUP })
             std::signal (signal, onInterrupt);
 
-        auto peak = 0.0f;
-        Renderer::Result result;
+        if (options.isBatch())
+            return renderBatch (options, settings, state);
 
-        {
-            WavFileWriter wav (outputs.create (options.output), options.output.getFullPathName(), sampleRate, numChannels, options.format);
-
-            result = Renderer::render (processor, job,
-                                       [&] (juce::AudioBuffer<float>& destination) { input.read (destination); },
-                                       [&] (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out)
-                                       {
-                                           wav.write (out);
-
-                                           for (int channel = 0; channel < numChannels; ++channel)
-                                               peak = juce::jmax (peak, out.getMagnitude (channel, 0, out.getNumSamples()));
-
-                                           if (plot.has_value())
-                                               plot->add (in, out);
-                                       },
-                                       [&] (double done)
-                                       {
-                                           progressBar.update (done);
-                                           return interrupted == 0;
-                                       });
-            wav.finish();
-        }
-        progressBar.finish();
-
-        // Said even with --quiet: it is news about the input, not about the run.
-        if (result.nonFiniteInputSamples > 0)
-            std::cerr << "warning: " << result.nonFiniteInputSamples << " input "
-                      << (result.nonFiniteInputSamples == 1 ? "sample is" : "samples are")
-                      << " not a finite number (NaN or infinity): " << options.input.getFullPathName() << std::endl;
-
-        if (plot.has_value())
-        {
-            auto picture = plot->finish();
-            picture.inputName = options.input.getFileName();
-            picture.outputName = options.output.getFileName();
-            picture.title = "Ondravell: " + picture.inputName + juce::String (juce::CharPointer_UTF8 (" \xe2\x86\x92 ")) + picture.outputName;
-            picture.subtitle = juce::String (sampleRate, 0) + " Hz " + channelsText (numChannels)
-                             + ", block size " + juce::String (options.blockSize)
-                             + (options.seed.has_value() ? ", seed " + juce::String (*options.seed) : juce::String())
-                             + "; settings: " + (settingsText.isEmpty() ? "defaults" : settingsText);
-
-            outputs.write (options.plotFile, Plot::encodePng (Plot::draw (picture)));
-        }
+        if (options.hasAudio())
+            return renderOneFile (options, settings, state);
 
         if (options.saveStateFile != juce::File())
-            outputs.write (options.saveStateFile, state);
-
-        if (interrupted != 0)
-            throw RenderError ("interrupted");
-
-        outputs.commit();
-
-        if (! options.quiet)
         {
-            std::cerr << "wrote " << options.output.getFullPathName() << " (" << channelsText (numChannels)
-                      << ", " << sampleRate << " Hz, " << juce::String (inputSeconds, 2) << " s + "
-                      << juce::String (tailSeconds, 2) << " s tail, " << toString (options.format) << " bit)" << std::endl;
-
-            if (options.format != SampleFormat::float32 && peak > 1.0f)
-                std::cerr << "warning: the output peaks at +" << juce::String (juce::Decibels::gainToDecibels (peak), 1)
-                          << " dBFS and is clipped in the file; lower GAIN or use --bits 32f" << std::endl;
+            OutputFiles outputs;
+            outputs.write (options.saveStateFile, state);
+            outputs.commit();
         }
 
         return 0;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace
@@ -18,6 +19,10 @@ namespace
     /** A name for a file beside the target that no one else is using. */
     juce::File hiddenNameFor (const juce::File& target)
     {
+        // Renders on several threads ask at once, and the shared Random is not thread-safe.
+        static std::mutex randomLock;
+        const std::lock_guard<std::mutex> lock (randomLock);
+
         return target.getParentDirectory()
                      .getNonexistentChildFile ("." + target.getFileNameWithoutExtension() + "_temp"
                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()),

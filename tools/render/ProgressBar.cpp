@@ -20,21 +20,31 @@ ProgressBar::~ProgressBar()
 
 void ProgressBar::update (double fractionDone)
 {
+    update (fractionDone, "rendering");
+}
+
+void ProgressBar::update (double fractionDone, const juce::String& label)
+{
     if (! active)
         return;
 
     const auto percent = juce::jlimit (0, 100, (int) (fractionDone * 100.0));
 
-    if (percent == lastPercent)
+    if (percent == lastPercent && label == lastLabel)
         return;
 
+    // A shorter label than the last leaves no characters of it behind.
+    const auto padding = juce::jmax (0, lastLabel.length() - label.length());
     lastPercent = percent;
+    lastLabel = label;
     const auto filled = percent * barWidth / 100;
 
-    std::fprintf (stderr, "\rrendering [%s%s] %3d%%",
+    std::fprintf (stderr, "\r%s [%s%s] %3d%%%s",
+                  label.toRawUTF8(),
                   juce::String::repeatedString ("#", filled).toRawUTF8(),
                   juce::String::repeatedString ("-", barWidth - filled).toRawUTF8(),
-                  percent);
+                  percent,
+                  juce::String::repeatedString (" ", padding).toRawUTF8());
     std::fflush (stderr);
     drawn = true;
 }
@@ -44,7 +54,7 @@ void ProgressBar::finish()
     if (! drawn)
         return;
 
-    std::fprintf (stderr, "\r%s\r", juce::String::repeatedString (" ", barWidth + 20).toRawUTF8());
+    std::fprintf (stderr, "\r%s\r", juce::String::repeatedString (" ", barWidth + lastLabel.length() + 10).toRawUTF8());
     std::fflush (stderr);
     drawn = false;
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+//==============================================================================
+/**
+    The settings a run gives every processor it makes: a saved state, if one was
+    named, and then each --set in turn. The state file is read once, so that every
+    file of a batch starts from the same bytes.
+*/
+class RenderSettings
+{
+public:
+    /** Reads the state file (none if it is juce::File()). Throws RenderError if it is
+        missing, unreadable or too large to be a saved state. */
+    RenderSettings (const juce::File& stateFile, const juce::StringPairArray& settings);
+
+    /** Applies the state and then every --set. Throws RenderError for a state that is
+        not ours and for a setting the processor refuses. */
+    void applyTo (OndravellAudioProcessor& processor) const;
+
+private:
+    juce::File stateFile;
+    juce::MemoryBlock state;
+    juce::StringPairArray settings;
+};
