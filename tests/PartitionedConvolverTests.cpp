@@ -285,10 +285,16 @@ namespace
             EXPECT_EQ (section.blockSize % plan.chunkSize, 0u);
             EXPECT_LE (section.blockSize, std::max (pluginBlockSize, plan.chunkSize));
 
-            // Delayed sections must not be due before their block is complete.
+            // Delayed sections must not be due before their block is complete, and the
+            // grown ones keep a block of slack to spread their work over.
             if (section.offset > 0)
             {
                 EXPECT_GE (section.offset, section.blockSize);
+            }
+
+            if (section.blockSize > plan.chunkSize)
+            {
+                EXPECT_GE (section.offset, 2 * section.blockSize);
             }
 
             if (&section != &plan.sections.front())

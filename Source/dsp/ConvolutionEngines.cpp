@@ -2,6 +2,120 @@
 
 namespace convolution
 {
+    UniformStage::UniformStage (const float* h, size_t hLen, size_t blockSizeToUse, size_t sectionOffset,
+                                size_t numPartitionsToUse, size_t chunkSizeToUse, size_t staggerIndex)
+        : blockSize (blockSizeToUse),
+          offset (sectionOffset),
+          numPartitions (numPartitionsToUse),
+          chunkSize (chunkSizeToUse),
+          spread (hasSlack (blockSize, offset)),
+          fft (2 * blockSize)
+    {
+        if (! fft.isValid())
+            return;
+
+        // The forward transform on the first ticks after the block, the inverse on the
+        // last ones, moved inwards by the stagger; the multiply-accumulate in between.
+        const auto ticksPerBlock = blockSize / chunkSize;
+        const auto stagger = std::min (staggerIndex, (ticksPerBlock - 1) / 2);
+        forwardTick = 1 + stagger;
+        inverseTick = ticksPerBlock - stagger;
+
+        const auto sectionLength = offset < hLen ? hLen - offset : 0;
+        partitions = PartitionSpectra (fft, h + std::min (offset, hLen), sectionLength, blockSize, numPartitions);
+        inputSpectra = BlockArray (numPartitions, fft.getNumSpectrumFloats());
+        sum = BlockArray (1, fft.getNumSpectrumFloats());
+        inputWindow = AlignedFloats (2 * blockSize);
+        outputWindow = AlignedFloats (2 * blockSize);
+        orderedInputs.resize (numPartitions);
+
+        if (spread)
+            pendingWindow = AlignedFloats (2 * blockSize);
+    }
+
+    void UniformStage::tick (OutputAccumulator& output) noexcept
+    {
+        if (! spread)
+        {
+            if (fill == blockSize)
+                processBlock (output);
+
+            return;
+        }
+
+        // The previous block's last step comes before the next block starts.
+        if (pending)
+            runStep (output);
+
+        if (fill == blockSize)
+            startBlock();
+    }
+
+    void UniformStage::processBlock (OutputAccumulator& output) noexcept
+    {
+        newest = (newest + 1) % numPartitions;
+        fft.forward (inputWindow.get(), inputSpectra[newest]);
+
+        for (size_t p = 0; p < numPartitions; ++p)
+            orderedInputs[p] = inputSpectra[(newest + numPartitions - p) % numPartitions];
+
+        multiplyAccumulate (orderedInputs.data(), partitions, 0, numPartitions, nullptr, sum[0], fft.getNumSpectrumFloats());
+        fft.inverse (sum[0], outputWindow.get());
+
+        // Overlap-save: only the second half of the circular result is free of wrap-around.
+        // It belongs offset - blockSize samples after the one about to be read.
+        output.add (outputWindow.get() + blockSize, blockSize, offset - blockSize);
+
+        std::copy (inputWindow.get() + blockSize, inputWindow.get() + 2 * blockSize, inputWindow.get());
+        fill = 0;
+    }
+
+    void UniformStage::startBlock() noexcept
+    {
+        // The completed window waits in pendingWindow until its forward transform, while
+        // the next block fills the other one.
+        std::swap (inputWindow, pendingWindow);
+        std::copy (pendingWindow.get() + blockSize, pendingWindow.get() + 2 * blockSize, inputWindow.get());
+        fill = 0;
+        ticksSinceBlock = 0;
+        pending = true;
+    }
+
+    void UniformStage::runStep (OutputAccumulator& output) noexcept
+    {
+        ++ticksSinceBlock;
+
+        if (ticksSinceBlock < forwardTick)
+            return;
+
+        if (ticksSinceBlock == forwardTick)
+        {
+            newest = (newest + 1) % numPartitions;
+            fft.forward (pendingWindow.get(), inputSpectra[newest]);
+
+            for (size_t p = 0; p < numPartitions; ++p)
+                orderedInputs[p] = inputSpectra[(newest + numPartitions - p) % numPartitions];
+        }
+
+        // An equal share of the bins on every tick from the forward to the inverse transform.
+        const auto numSteps = inverseTick - forwardTick + 1;
+        const auto step = ticksSinceBlock - forwardTick;
+        const auto numGroups = roundUp (fft.getNumSpectrumFloats(), groupSize) / groupSize;
+        const auto begin = numGroups * step / numSteps * groupSize;
+        const auto end = numGroups * (step + 1) / numSteps * groupSize;
+        multiplyAccumulateRange (orderedInputs.data(), partitions, 0, numPartitions, nullptr, sum[0], begin, end);
+
+        if (ticksSinceBlock == inverseTick)
+        {
+            fft.inverse (sum[0], outputWindow.get());
+
+            // The block was complete ticksSinceBlock chunks ago; its output belongs
+            // offset - blockSize samples after the one that was to be read then.
+            output.add (outputWindow.get() + blockSize, blockSize, offset - blockSize - ticksSinceBlock * chunkSize);
+            pending = false;
+        }
+    }
+
     ImmediateSection::ImmediateSection (const float* h, size_t hLen, size_t blockSizeToUse, size_t numPartitionsToUse)
         : blockSize (blockSizeToUse),
           numPartitions (numPartitionsToUse),
@@ -84,9 +198,10 @@ namespace convolution
         {
             const auto nextBlockSize = std::min (blockSize * growthFactor, largestPartition);
 
-            // The next stage must start at least one of its blocks into the response and
-            // is only worth it if at least one of its partitions lies wholly inside it.
-            const auto nextOffset = std::max (offset, nextBlockSize);
+            // The next stage starts at least two of its blocks into the response, so that
+            // its work can be spread over one block, and is only worth it if at least
+            // one of its partitions lies wholly inside the response.
+            const auto nextOffset = std::max (offset, 2 * nextBlockSize);
             const bool grow = nextBlockSize > blockSize && hLen >= nextOffset + nextBlockSize;
 
             const auto end = grow ? nextOffset : hLen;
@@ -107,7 +222,7 @@ namespace convolution
     {
         chunkSize = plan.chunkSize;
         hasHead = plan.headLength > 0;
-        size_t lookAhead = chunkSize;
+        size_t lookAhead = chunkSize, numSpreadStages = 0;
 
         if (hasHead)
             head = DirectHead (h, hLen, plan.headLength, chunkSize);
@@ -123,7 +238,12 @@ namespace convolution
             }
             else
             {
-                stages.emplace_back (h, hLen, section.blockSize, section.offset, section.numPartitions);
+                const auto stagger = numSpreadStages;
+
+                if (UniformStage::hasSlack (section.blockSize, section.offset))
+                    ++numSpreadStages;
+
+                stages.emplace_back (h, hLen, section.blockSize, section.offset, section.numPartitions, chunkSize, stagger);
 
                 if (! stages.back().isValid())
                     return false;
@@ -161,8 +281,7 @@ namespace convolution
                 phase = 0;
 
                 for (auto& stage : stages)
-                    if (stage.isBlockComplete())
-                        stage.processBlock (output);
+                    stage.tick (output);
             }
 
             input += n;

@@ -70,29 +70,23 @@ namespace convolution
 
         The section starts offset samples into the response; offset is at least the
         block size, so a block's contribution is never due before the block is complete.
+        A section that starts at least two of its blocks in has a block of slack: its
+        work on a completed block (a forward transform, the multiply-accumulate and an
+        inverse transform) is spread over the ticks of the next block, one tick per
+        chunk of the engine's smallest block, instead of landing in one call. Stages of
+        one engine take their transforms at different ticks (staggerIndex), so that no
+        two large transforms meet in one tick.
     */
     class UniformStage
     {
     public:
-        UniformStage (const float* h, size_t hLen, size_t blockSizeToUse, size_t sectionOffset, size_t numPartitionsToUse)
-            : blockSize (blockSizeToUse),
-              offset (sectionOffset),
-              numPartitions (numPartitionsToUse),
-              fft (2 * blockSize)
-        {
-            if (! fft.isValid())
-                return;
-
-            const auto sectionLength = offset < hLen ? hLen - offset : 0;
-            partitions = PartitionSpectra (fft, h + std::min (offset, hLen), sectionLength, blockSize, numPartitions);
-            inputSpectra = BlockArray (numPartitions, fft.getNumSpectrumFloats());
-            sum = BlockArray (1, fft.getNumSpectrumFloats());
-            inputWindow = AlignedFloats (2 * blockSize);
-            outputWindow = AlignedFloats (2 * blockSize);
-            orderedInputs.resize (numPartitions);
-        }
+        UniformStage (const float* h, size_t hLen, size_t blockSizeToUse, size_t sectionOffset, size_t numPartitionsToUse,
+                      size_t chunkSize, size_t staggerIndex);
 
         bool isValid() const noexcept    { return fft.isValid(); }
+
+        /** True if this stage spreads its work; it then needs a stagger index of its own. */
+        static bool hasSlack (size_t blockSize, size_t sectionOffset) noexcept    { return sectionOffset >= 2 * blockSize; }
 
         /** Appends input; never called with more samples than the current block lacks. */
         void write (const float* input, size_t n) noexcept
@@ -101,38 +95,26 @@ namespace convolution
             fill += n;
         }
 
-        bool isBlockComplete() const noexcept    { return fill == blockSize; }
-
-        /** Convolves the completed block and hands the resulting output block to the
-            accumulator; it belongs offset - blockSize samples after the one about to be
-            read.
+        /** Called at the end of every chunk: does this tick's share of the work and hands
+            finished output blocks to the accumulator.
         */
-        void processBlock (OutputAccumulator& output) noexcept
-        {
-            newest = (newest + 1) % numPartitions;
-            fft.forward (inputWindow.get(), inputSpectra[newest]);
-
-            for (size_t p = 0; p < numPartitions; ++p)
-                orderedInputs[p] = inputSpectra[(newest + numPartitions - p) % numPartitions];
-
-            multiplyAccumulate (orderedInputs.data(), partitions, 0, numPartitions, nullptr, sum[0], fft.getNumSpectrumFloats());
-            fft.inverse (sum[0], outputWindow.get());
-
-            // Overlap-save: only the second half of the circular result is free of wrap-around.
-            output.add (outputWindow.get() + blockSize, blockSize, offset - blockSize);
-
-            std::copy (inputWindow.get() + blockSize, inputWindow.get() + 2 * blockSize, inputWindow.get());
-            fill = 0;
-        }
+        void tick (OutputAccumulator& output) noexcept;
 
     private:
-        size_t blockSize, offset, numPartitions;
+        void processBlock (OutputAccumulator& output) noexcept;
+        void startBlock() noexcept;
+        void runStep (OutputAccumulator& output) noexcept;
+
+        size_t blockSize, offset, numPartitions, chunkSize;
+        bool spread;
+        size_t forwardTick = 0, inverseTick = 0;
         RealFft fft;
         PartitionSpectra partitions;
         BlockArray inputSpectra, sum;
-        AlignedFloats inputWindow, outputWindow;
+        AlignedFloats inputWindow, pendingWindow, outputWindow;
         std::vector<const float*> orderedInputs;
-        size_t fill = 0, newest = 0;
+        size_t fill = 0, newest = 0, ticksSinceBlock = 0;
+        bool pending = false;
     };
 
     //==============================================================================

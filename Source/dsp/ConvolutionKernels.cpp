@@ -14,7 +14,13 @@ namespace convolution
     void multiplyAccumulate (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
                              const float* start, float* result, size_t numFloats) noexcept
     {
-        for (size_t g = 0; g < numFloats; g += groupSize)
+        multiplyAccumulateRange (x, h, firstPartition, count, start, result, 0, numFloats);
+    }
+
+    void multiplyAccumulateRange (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
+                                  const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept
+    {
+        for (size_t g = beginFloat; g < endFloat; g += groupSize)
         {
            #if PARTITIONED_CONVOLVER_SSE
             auto acc0 = start != nullptr ? _mm_load_ps (start + g) : _mm_setzero_ps();

@@ -76,6 +76,13 @@ namespace convolution
     void multiplyAccumulate (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
                              const float* start, float* result, size_t numFloats) noexcept;
 
+    /** The same for the floats from beginFloat to endFloat only, so that the work on
+        one spectrum can be spread over several calls. beginFloat must be a multiple of
+        groupSize.
+    */
+    void multiplyAccumulateRange (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
+                                  const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept;
+
     //==============================================================================
     /** Direct convolution with the first taps of the response, so that the start of
         every call's output needs no block to be complete.
