@@ -1,4 +1,5 @@
 #include "AboutTab.h"
+#include "ArtworkImage.h"
 
 #include <BinaryData.h>
 
@@ -52,6 +53,7 @@ aboutTab::aboutTab()
     addAndMakeVisible (versionEditor.get());
 
     logoDrawable = juce::Drawable::createFromImageData (BinaryData::logo_png, BinaryData::logo_pngSize);
+    doubleSizeLogoDrawable = juce::Drawable::createFromImageData (BinaryData::logo2x_png, BinaryData::logo2x_pngSize);
 
     setSize (323, 200);
 }
@@ -62,6 +64,7 @@ aboutTab::~aboutTab()
     creditEditor = nullptr;
     versionEditor = nullptr;
     logoDrawable = nullptr;
+    doubleSizeLogoDrawable = nullptr;
 }
 
 //==============================================================================
@@ -75,9 +78,12 @@ void aboutTab::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0x3cffffff));
     g.drawRect (0, 0, 323, 200, 1);
 
-    if (logoDrawable != nullptr)
-        logoDrawable->drawWithin (g, juce::Rectangle<int> (124, 20, 80, 80).toFloat(),
-                                  juce::RectanglePlacement::stretchToFit, 1.0f);
+    auto* logo = (drawsAboveDesignResolution (g) && doubleSizeLogoDrawable != nullptr) ? doubleSizeLogoDrawable.get()
+                                                                                       : logoDrawable.get();
+
+    if (logo != nullptr)
+        logo->drawWithin (g, juce::Rectangle<int> (124, 20, 80, 80).toFloat(),
+                          juce::RectanglePlacement::stretchToFit, 1.0f);
 }
 
 void aboutTab::resized()

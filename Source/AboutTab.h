@@ -26,5 +26,9 @@ private:
     std::unique_ptr<juce::TextEditor> versionEditor;
     std::unique_ptr<juce::Drawable> logoDrawable;
 
+    // The same logo at twice the size, for HiDPI screens; drawn into the same 80 x 80
+    // logical pixels.
+    std::unique_ptr<juce::Drawable> doubleSizeLogoDrawable;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (aboutTab)
 };

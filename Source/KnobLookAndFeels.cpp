@@ -17,7 +17,7 @@ namespace
         return (int) (proportion * (double) lastFrame + 0.5);
     }
 
-    void drawFilmStripFrame (juce::Graphics& g, const juce::Image& strip, juce::Slider& slider)
+    void drawFilmStripFrame (juce::Graphics& g, ArtworkImage& strip, juce::Slider& slider)
     {
         // The frame covers the whole component, which only holds while there is no text
         // box; for a slider that already has none this is a no-op and causes no repaint.
@@ -26,13 +26,14 @@ namespace
         const auto w = slider.getWidth();
         const auto h = slider.getHeight();
 
-        g.drawImage (strip, 0, 0, w, h, 0, frameIndexFor (slider) * h, w, h, false);
+        strip.drawArea (g, { 0, 0, w, h }, { 0, frameIndexFor (slider) * h });
     }
 }
 
 //==============================================================================
 BigKnob::BigKnob()
-    : strip (juce::ImageCache::getFromMemory (BinaryData::bigKnob_png, BinaryData::bigKnob_pngSize))
+    : strip (BinaryData::bigKnob_png, BinaryData::bigKnob_pngSize,
+             BinaryData::bigKnob2x_png, BinaryData::bigKnob2x_pngSize)
 {
 }
 
@@ -45,7 +46,8 @@ void BigKnob::drawRotarySlider (juce::Graphics& g, int, int, int, int, float, fl
 
 //==============================================================================
 MidKnob::MidKnob()
-    : strip (juce::ImageCache::getFromMemory (BinaryData::midKnob_png, BinaryData::midKnob_pngSize))
+    : strip (BinaryData::midKnob_png, BinaryData::midKnob_pngSize,
+             BinaryData::midKnob2x_png, BinaryData::midKnob2x_pngSize)
 {
 }
 
@@ -58,7 +60,8 @@ void MidKnob::drawRotarySlider (juce::Graphics& g, int, int, int, int, float, fl
 
 //==============================================================================
 SmallKnob::SmallKnob()
-    : strip (juce::ImageCache::getFromMemory (BinaryData::smallKnob_png, BinaryData::smallKnob_pngSize))
+    : strip (BinaryData::smallKnob_png, BinaryData::smallKnob_pngSize,
+             BinaryData::smallKnob2x_png, BinaryData::smallKnob2x_pngSize)
 {
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ArtworkImage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 //==============================================================================
@@ -10,7 +12,9 @@
     how the mouse moves the value but not which picture is shown.
 
     A slider drawn by one of these must be exactly one frame in size and have
-    no text box: the source rectangle is taken from the slider's own size.
+    no text box: the source rectangle is taken from the slider's own size. On a
+    screen of more than one pixel per logical pixel the frame comes from the
+    strip drawn at twice the size, still over the slider's logical bounds.
 */
 class BigKnob  : public juce::LookAndFeel_V3
 {
@@ -23,7 +27,7 @@ public:
                            float rotaryEndAngle, juce::Slider&) override;
 
 private:
-    juce::Image strip;
+    ArtworkImage strip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BigKnob)
 };
@@ -40,7 +44,7 @@ public:
                            float rotaryEndAngle, juce::Slider&) override;
 
 private:
-    juce::Image strip;
+    ArtworkImage strip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidKnob)
 };
@@ -57,7 +61,7 @@ public:
                            float rotaryEndAngle, juce::Slider&) override;
 
 private:
-    juce::Image strip;
+    ArtworkImage strip;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SmallKnob)
 };

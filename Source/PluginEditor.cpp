@@ -47,10 +47,10 @@ namespace
 //==============================================================================
 OndravellAudioProcessorEditor::OndravellAudioProcessorEditor (OndravellAudioProcessor& p)
     : juce::AudioProcessorEditor (p),
-      audioProcessor (p)
+      audioProcessor (p),
+      background (BinaryData::background_png, BinaryData::background_pngSize,
+                  BinaryData::background2x_png, BinaryData::background2x_pngSize)
 {
-    backgroundImage = juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize);
-
     for (int i = 0; i < numKnobs; ++i)
     {
         const auto& description = knobTable[i];
@@ -120,7 +120,7 @@ void OndravellAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 
 void OndravellAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.drawImage (backgroundImage, 0, 0, editorWidth, editorHeight, 0, 0, editorWidth, editorHeight, false);
+    background.drawArea (g, { 0, 0, editorWidth, editorHeight }, { 0, 0 });
 }
 
 void OndravellAudioProcessorEditor::resized()

@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 #include "KnobLookAndFeels.h"
 #include "AboutTab.h"
+#include "ArtworkImage.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -58,7 +59,9 @@ private:
     MidKnob midKnobLook;
     SmallKnob smallKnobLook;
 
-    juce::Image backgroundImage;
+    // Drawn from its double-size picture on HiDPI screens, over the same 486 x 465
+    // logical pixels.
+    ArtworkImage background;
 
     // In the order of the knob table; deleted in the destructor's body, while the
     // look-and-feels they point to still exist.

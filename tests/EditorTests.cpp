@@ -11,6 +11,20 @@
 namespace
 {
     //==============================================================================
+    /** Largest difference of any channel of two pixels. */
+    int pixelDifference (juce::Colour a, juce::Colour b)
+    {
+        const auto pa = a.getPixelARGB();
+        const auto pb = b.getPixelARGB();
+        int worst = 0;
+
+        for (auto [ca, cb] : { std::pair<int, int> { pa.getAlpha(), pb.getAlpha() }, { pa.getRed(), pb.getRed() },
+                               { pa.getGreen(), pb.getGreen() }, { pa.getBlue(), pb.getBlue() } })
+            worst = juce::jmax (worst, std::abs (ca - cb));
+
+        return worst;
+    }
+
     /** Largest difference of any channel of any pixel; both images must have the same size. */
     int maxPixelDifference (const juce::Image& a, const juce::Image& b)
     {
@@ -19,25 +33,46 @@ namespace
         int worst = 0;
 
         for (int y = 0; y < a.getHeight(); ++y)
-        {
             for (int x = 0; x < a.getWidth(); ++x)
-            {
-                const auto pa = pixelsA.getPixelColour (x, y).getPixelARGB();
-                const auto pb = pixelsB.getPixelColour (x, y).getPixelARGB();
-
-                for (auto [ca, cb] : { std::pair<int, int> { pa.getAlpha(), pb.getAlpha() }, { pa.getRed(), pb.getRed() },
-                                       { pa.getGreen(), pb.getGreen() }, { pa.getBlue(), pb.getBlue() } })
-                    worst = juce::jmax (worst, std::abs (ca - cb));
-            }
-        }
+                worst = juce::jmax (worst, pixelDifference (pixelsA.getPixelColour (x, y), pixelsB.getPixelColour (x, y)));
 
         return worst;
     }
 
-    juce::Image snapshotOf (juce::Component& component)
+    /** The component as a screen with `scale` physical pixels per logical pixel shows it. */
+    juce::Image snapshotOf (juce::Component& component, float scale = 1.0f)
     {
-        return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+        return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
     }
+
+    /** An embedded picture at one of the sizes it comes in. */
+    struct Picture
+    {
+        const char* data;
+        int size;
+
+        juce::Image decode() const    { return juce::ImageFileFormat::loadFrom (data, (size_t) size); }
+    };
+
+    /** The editor's pictures at their design size and at twice that, for HiDPI screens. */
+    struct ArtworkAtScale
+    {
+        int scale;
+        Picture background, logo, bigKnob, midKnob, smallKnob;
+    };
+
+    const ArtworkAtScale artworkAtScales[] = {
+        { 1, { BinaryData::background_png,   BinaryData::background_pngSize },
+             { BinaryData::logo_png,         BinaryData::logo_pngSize },
+             { BinaryData::bigKnob_png,      BinaryData::bigKnob_pngSize },
+             { BinaryData::midKnob_png,      BinaryData::midKnob_pngSize },
+             { BinaryData::smallKnob_png,    BinaryData::smallKnob_pngSize } },
+        { 2, { BinaryData::background2x_png, BinaryData::background2x_pngSize },
+             { BinaryData::logo2x_png,       BinaryData::logo2x_pngSize },
+             { BinaryData::bigKnob2x_png,    BinaryData::bigKnob2x_pngSize },
+             { BinaryData::midKnob2x_png,    BinaryData::midKnob2x_pngSize },
+             { BinaryData::smallKnob2x_png,  BinaryData::smallKnob2x_pngSize } },
+    };
 
     /** Sends a left-button press and release through the window's peer, so that the
         event reaches whichever component lies under the position, as a real click does. */
@@ -82,31 +117,37 @@ namespace
 //==============================================================================
 TEST (EditorArtwork, EveryPictureDecodesToItsSize)
 {
-    struct Row { const char* name; const char* data; int size; int width, height; bool alpha; };
+    // Sizes at the design scale; the HiDPI pictures have twice as many pixels each way.
+    struct Row { const char* name; Picture ArtworkAtScale::* picture; int width, height; bool alpha; };
     const Row table[] = {
-        { "background", BinaryData::background_png, BinaryData::background_pngSize, 486,   465, false },
-        { "logo",       BinaryData::logo_png,       BinaryData::logo_pngSize,        80,    80, true },
-        { "bigKnob",    BinaryData::bigKnob_png,    BinaryData::bigKnob_pngSize,     81, 10368, true },
-        { "midKnob",    BinaryData::midKnob_png,    BinaryData::midKnob_pngSize,     72,  9216, true },
-        { "smallKnob",  BinaryData::smallKnob_png,  BinaryData::smallKnob_pngSize,   48,  6144, true },
+        { "background", &ArtworkAtScale::background, 486,   465, false },
+        { "logo",       &ArtworkAtScale::logo,        80,    80, true },
+        { "bigKnob",    &ArtworkAtScale::bigKnob,     81, 10368, true },
+        { "midKnob",    &ArtworkAtScale::midKnob,     72,  9216, true },
+        { "smallKnob",  &ArtworkAtScale::smallKnob,   48,  6144, true },
     };
 
-    for (const auto& row : table)
+    for (const auto& artwork : artworkAtScales)
     {
-        SCOPED_TRACE (row.name);
-        const auto image = juce::ImageFileFormat::loadFrom (row.data, (size_t) row.size);
-
-        ASSERT_TRUE (image.isValid());
-        EXPECT_EQ (image.getWidth(), row.width);
-        EXPECT_EQ (image.getHeight(), row.height);
-        EXPECT_EQ (image.hasAlphaChannel(), row.alpha);
-
-        // The logo is round and the knob frames are transparent outside the knob.
-        if (row.alpha)
+        for (const auto& row : table)
         {
-            for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (row.width - 1, row.width - 1), juce::Point<int> (0, row.height - 1) })
+            SCOPED_TRACE (juce::String (row.name) + " at " + juce::String (artwork.scale) + "x");
+            const auto image = (artwork.*row.picture).decode();
+            const auto width = row.width * artwork.scale;
+            const auto height = row.height * artwork.scale;
+
+            ASSERT_TRUE (image.isValid());
+            EXPECT_EQ (image.getWidth(), width);
+            EXPECT_EQ (image.getHeight(), height);
+            EXPECT_EQ (image.hasAlphaChannel(), row.alpha);
+
+            // The logo is round and the knob frames are transparent outside the knob.
+            if (row.alpha)
             {
-                EXPECT_EQ (image.getPixelAt (corner.x, corner.y).getAlpha(), 0) << corner.toString();
+                for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (width - 1, width - 1), juce::Point<int> (0, height - 1) })
+                {
+                    EXPECT_EQ (image.getPixelAt (corner.x, corner.y).getAlpha(), 0) << corner.toString();
+                }
             }
         }
     }
@@ -122,22 +163,23 @@ namespace
         int expectedFrame;
     };
 
-    /** Draws a slider with the look-and-feel and returns the strip frame its pixels match best. */
-    int frameShownBy (juce::LookAndFeel& look, const juce::Image& strip, const FrameCase& c, int& difference)
+    /** Draws a slider with the look-and-feel at `scale` physical pixels per logical pixel
+        and returns the frame of the strip (drawn at that scale) that its pixels match best. */
+    int frameShownBy (juce::LookAndFeel& look, const juce::Image& strip, int scale, const FrameCase& c, int& difference)
     {
         const auto side = strip.getWidth();
 
         juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
         slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         slider.setLookAndFeel (&look);
-        slider.setBounds (0, 0, side, side);
+        slider.setBounds (0, 0, side / scale, side / scale);
         slider.setRange (c.minimum, c.maximum, 0.0);
 
         if (c.skewMidPoint > 0.0)
             slider.setSkewFactorFromMidPoint (c.skewMidPoint);
 
         slider.setValue (c.value, juce::dontSendNotification);
-        const auto rendered = snapshotOf (slider);
+        const auto rendered = snapshotOf (slider, (float) scale);
         slider.setLookAndFeel (nullptr);
 
         int bestFrame = -1;
@@ -164,11 +206,11 @@ TEST (KnobFilmStrips, DrawTheFrameOfTheValuesLinearPositionUnscaled)
     MidKnob mid;
     SmallKnob small;
 
-    struct Look { juce::LookAndFeel& look; const char* data; int size; };
+    struct Look { juce::LookAndFeel& look; Picture ArtworkAtScale::* strip; };
     const Look looks[] = {
-        { big,   BinaryData::bigKnob_png,   BinaryData::bigKnob_pngSize },
-        { mid,   BinaryData::midKnob_png,   BinaryData::midKnob_pngSize },
-        { small, BinaryData::smallKnob_png, BinaryData::smallKnob_pngSize },
+        { big,   &ArtworkAtScale::bigKnob },
+        { mid,   &ArtworkAtScale::midKnob },
+        { small, &ArtworkAtScale::smallKnob },
     };
 
     const FrameCase cases[] = {
@@ -181,18 +223,23 @@ TEST (KnobFilmStrips, DrawTheFrameOfTheValuesLinearPositionUnscaled)
         { "skewed, 25 %",   20.0, 20000.0, 1000.0, 20.0 + 0.25 * 19980.0, 32 },
     };
 
-    for (const auto& look : looks)
+    // On a HiDPI screen the same slider, with the same logical size, shows the frame from
+    // the double-size strip.
+    for (const auto& artwork : artworkAtScales)
     {
-        const auto strip = juce::ImageFileFormat::loadFrom (look.data, (size_t) look.size);
-        ASSERT_EQ (strip.getHeight(), 128 * strip.getWidth());
-
-        for (const auto& c : cases)
+        for (const auto& look : looks)
         {
-            SCOPED_TRACE (juce::String (strip.getWidth()) + " px, " + c.what);
-            int difference = 0;
+            const auto strip = (artwork.*look.strip).decode();
+            ASSERT_EQ (strip.getHeight(), 128 * strip.getWidth());
 
-            EXPECT_EQ (frameShownBy (look.look, strip, c, difference), c.expectedFrame);
-            EXPECT_LE (difference, 1);
+            for (const auto& c : cases)
+            {
+                SCOPED_TRACE (juce::String (strip.getWidth()) + " px at " + juce::String (artwork.scale) + "x, " + c.what);
+                int difference = 0;
+
+                EXPECT_EQ (frameShownBy (look.look, strip, artwork.scale, c, difference), c.expectedFrame);
+                EXPECT_LE (difference, 1);
+            }
         }
     }
 }
@@ -366,6 +413,72 @@ TEST_F (EditorWindow, LaysOutNineKnobsAboveTheBackground)
     const auto background = juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize);
     const juce::Rectangle<int> top (0, 0, 486, 120);
     EXPECT_LE (maxPixelDifference (editor->createComponentSnapshot (top, true, 1.0f), background.getClippedImage (top)), 1);
+}
+
+namespace
+{
+    Picture ArtworkAtScale::* stripOf (const KnobRow& row)
+    {
+        if (row.look == typeid (BigKnob))  return &ArtworkAtScale::bigKnob;
+        if (row.look == typeid (MidKnob))  return &ArtworkAtScale::midKnob;
+
+        return &ArtworkAtScale::smallKnob;
+    }
+
+    /** A copy in ARGB with the areas blanked out, so that a comparison skips them. */
+    juce::Image withAreasCleared (const juce::Image& image, const juce::RectangleList<int>& areas)
+    {
+        auto copy = image.convertedToFormat (juce::Image::ARGB).createCopy();
+
+        for (const auto& area : areas)
+            copy.clear (area);
+
+        return copy;
+    }
+}
+
+TEST_F (EditorWindow, OnEachScreenScaleShowsThePicturesOfThatScaleAtTheSameLogicalPlaces)
+{
+    // A value for each knob, in table order, and the strip frame it shows.
+    const std::pair<double, int> knobStates[] = { { 0.25, 32 }, { 0.5, 64 }, { 1.0, 127 }, { 0.75, 95 }, { 0.0, 0 },
+                                                  { 0.25, 32 }, { 0.5, 64 }, { 1.0, 127 }, { 0.75, 95 } };
+
+    for (int i = 0; i < 9; ++i)
+        knob (knobTable[i].name).setValue (knobStates[i].first, juce::dontSendNotification);
+
+    for (const auto& artwork : artworkAtScales)
+    {
+        const auto scale = artwork.scale;
+        SCOPED_TRACE (juce::String (scale) + "x");
+
+        const auto window = snapshotOf (*editor, (float) scale);
+        const auto background = artwork.background.decode();
+        ASSERT_EQ (window.getBounds(), background.getBounds());
+
+        juce::RectangleList<int> knobAreas;
+
+        for (const auto& row : knobTable)
+            knobAreas.add (row.bounds * scale);
+
+        // Outside the knobs the window is the background picture of its scale, pixel for pixel.
+        EXPECT_EQ (maxPixelDifference (withAreasCleared (window, knobAreas), withAreasCleared (background, knobAreas)), 0);
+
+        // Each knob is the frame for its value from the strip of that scale, over the background.
+        for (int i = 0; i < 9; ++i)
+        {
+            const auto& row = knobTable[i];
+            SCOPED_TRACE (row.name);
+
+            const auto area = row.bounds * scale;
+            const auto strip = (artwork.*stripOf (row)).decode();
+            const auto frame = strip.getClippedImage ({ 0, knobStates[i].second * area.getHeight(), area.getWidth(), area.getHeight() });
+
+            auto expected = background.getClippedImage (area).convertedToFormat (juce::Image::ARGB).createCopy();
+            juce::Graphics (expected).drawImageAt (frame, 0, 0);
+
+            EXPECT_EQ (maxPixelDifference (window.getClippedImage (area), expected), 0);
+        }
+    }
 }
 
 TEST_F (EditorWindow, KnobsStartAtZeroAndFollowTheirParametersSilentlyOnEachTick)
@@ -612,4 +725,37 @@ TEST (AboutPanel, PassesItsTextsButNotTheUrlThroughTranslation)
     EXPECT_EQ (children.link->getButtonText(), "Halvenbrook im Netz");
     EXPECT_EQ (children.link->getTooltip(), "https://halvenbrook.example/de/");
     EXPECT_EQ (children.link->getURL().toString (false), "https://halvenbrook.example/");
+}
+
+TEST (AboutPanel, DrawsTheLogoOfItsScreensScaleIntoTheSameLogicalArea)
+{
+    aboutTab panel;
+    const juce::Rectangle<int> logoArea (124, 20, 80, 80);
+
+    for (const auto& artwork : artworkAtScales)
+    {
+        SCOPED_TRACE (juce::String (artwork.scale) + "x");
+        const auto logo = artwork.logo.decode();
+        const auto shown = snapshotOf (panel, (float) artwork.scale).getClippedImage (logoArea * artwork.scale);
+        ASSERT_EQ (shown.getBounds(), logo.getBounds());
+
+        // Where the logo is opaque the card must show its very pixels, which an enlarged
+        // design-size logo would not.
+        int opaquePixels = 0, worst = 0;
+
+        for (int y = 0; y < logo.getHeight(); ++y)
+        {
+            for (int x = 0; x < logo.getWidth(); ++x)
+            {
+                if (logo.getPixelAt (x, y).getAlpha() == 255)
+                {
+                    ++opaquePixels;
+                    worst = juce::jmax (worst, pixelDifference (shown.getPixelAt (x, y), logo.getPixelAt (x, y)));
+                }
+            }
+        }
+
+        EXPECT_GT (opaquePixels, logo.getWidth() * logo.getHeight() / 2);
+        EXPECT_EQ (worst, 0);
+    }
 }

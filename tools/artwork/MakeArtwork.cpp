@@ -5,10 +5,13 @@
         make-artwork --icon ICON.png
 
     Writes background.png, logo.png, bigKnob.png, midKnob.png and smallKnob.png into
-    OUTDIR. With a second argument it also writes a preview of the editor face: the
-    background with one film-strip frame pasted at every knob position, which is what
-    the plug-in itself draws. --icon writes the standalone application's 256-pixel
-    desktop icon, the maker's badge drawn larger.
+    OUTDIR, and each of them once more at twice the size for HiDPI screens
+    (background@2x.png and so on): the same drawing code under a scale of 2, so the
+    layout and the frames are the same and only the pixels are finer. With a second
+    argument it also writes a preview of the editor face: the background with one
+    film-strip frame pasted at every knob position, which is what the plug-in itself
+    draws. --icon writes the standalone application's 256-pixel desktop icon, the
+    maker's badge drawn larger.
 
     Everything is drawn with juce::Graphics from fixed numbers and fixed-seed random
     generators, and text uses the DejaVu fonts loaded from their files, so the output
@@ -18,6 +21,9 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
+
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -74,6 +80,22 @@ float frameAngle (int frame)
 juce::Point<float> polar (juce::Point<float> centre, float radius, float angle)
 {
     return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
+}
+
+/** Makes everything drawn through g afterwards come out `scale` times larger, so that
+    one drawing, written in design pixels, serves every resolution. */
+void drawAtScale (juce::Graphics& g, int scale)
+{
+    if (scale != 1)
+        g.addTransform (juce::AffineTransform::scale ((float) scale));
+}
+
+/** Draws a picture that was itself rendered at the scale of g pixel for pixel, with its
+    top left corner at a position in design pixels: enlarging it would blur it. */
+void drawPixelForPixel (juce::Graphics& g, const juce::Image& picture, juce::Point<int> topLeft, int scale)
+{
+    g.drawImageTransformed (picture, juce::AffineTransform::scale (1.0f / (float) scale)
+                                         .translated ((float) topLeft.x, (float) topLeft.y));
 }
 
 //==============================================================================
@@ -146,21 +168,24 @@ public:
         g.drawEllipse (c - r + 0.6f, c - r + 0.6f, 2.0f * r - 1.2f, 2.0f * r - 1.2f, 1.0f);
     }
 
-    static juce::Image renderFrame (int size, float angle)
+    /** One frame of a knob that is `size` design pixels across, `size * scale` pixels. */
+    static juce::Image renderFrame (int size, float angle, int scale)
     {
-        juce::Image image (juce::Image::ARGB, size, size, true);
+        juce::Image image (juce::Image::ARGB, size * scale, size * scale, true);
         juce::Graphics g (image);
+        drawAtScale (g, scale);
         paint (g, size, angle);
         return image;
     }
 
-    static juce::Image renderStrip (int size)
+    static juce::Image renderStrip (int size, int scale)
     {
-        juce::Image strip (juce::Image::ARGB, size, size * numFrames, true);
+        const auto side = size * scale;
+        juce::Image strip (juce::Image::ARGB, side, side * numFrames, true);
         juce::Graphics g (strip);
 
         for (int frame = 0; frame < numFrames; ++frame)
-            g.drawImageAt (renderFrame (size, frameAngle (frame)), 0, frame * size);
+            g.drawImageAt (renderFrame (size, frameAngle (frame), scale), 0, frame * side);
 
         return strip;
     }
@@ -259,7 +284,9 @@ private:
 class BrushedPanel
 {
 public:
-    static void fill (juce::Image& image, juce::int64 seed)
+    /** `scale` is the number of pixels per design pixel: the texture is generated at
+        the image's own resolution, with streaks as long as at the design size. */
+    static void fill (juce::Image& image, juce::int64 seed, int scale)
     {
         juce::Random random (seed);
         const auto w = image.getWidth();
@@ -267,6 +294,14 @@ public:
         const auto cx = (float) w * 0.5f;
         const auto cy = (float) h * 0.42f;
         const auto maxDistance = std::hypot (cx, (float) h - cy);
+
+        // With more pixels per design pixel each smoothing step covers less of the panel,
+        // so it smooths harder and adds less noise, by as much as keeps the streaks'
+        // length and strength what they are at the design size.
+        constexpr float designSmoothing = 0.93f, designStreakNoise = 0.05f;
+        const auto smoothing = std::pow (designSmoothing, 1.0f / (float) scale);
+        const auto streakNoise = designStreakNoise * std::sqrt ((1.0f - smoothing * smoothing)
+                                                                  / (1.0f - designSmoothing * designSmoothing));
 
         juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
@@ -276,12 +311,12 @@ public:
             auto streak = 0.0f;
 
             // Warm up the smoothing so that the left edge looks like the rest of the row.
-            for (int i = 0; i < 64; ++i)
-                streak = streak * 0.93f + (random.nextFloat() - 0.5f) * 0.05f;
+            for (int i = 0; i < 64 * scale; ++i)
+                streak = streak * smoothing + (random.nextFloat() - 0.5f) * streakNoise;
 
             for (int x = 0; x < w; ++x)
             {
-                streak = streak * 0.93f + (random.nextFloat() - 0.5f) * 0.05f;
+                streak = streak * smoothing + (random.nextFloat() - 0.5f) * streakNoise;
                 const auto grain = (random.nextFloat() - 0.5f) * 0.012f;
 
                 const auto fallOff = 0.158f - 0.050f * (float) y / (float) h;
@@ -303,20 +338,23 @@ class BackgroundPainter
 public:
     explicit BackgroundPainter (const Typefaces& fontsToUse) : fonts (fontsToUse) {}
 
-    juce::Image render (const juce::Image& wordmark) const
+    /** The face at `scale` pixels per design pixel, with a wordmark layer rendered at
+        the same scale. */
+    juce::Image render (const juce::Image& wordmark, int scale) const
     {
-        juce::Image image (juce::Image::RGB, editorWidth, editorHeight, false);
-        BrushedPanel::fill (image, 0x0d7a5e11);
+        juce::Image image (juce::Image::RGB, editorWidth * scale, editorHeight * scale, false);
+        BrushedPanel::fill (image, 0x0d7a5e11, scale);
 
         juce::Graphics g (image);
+        drawAtScale (g, scale);
         paintTopLight (g);
         paintGroup (g, { 55, 92, 250, 342 }, "SHAPE");
         paintGroup (g, { 315, 92, 115, 342 }, "MASTER");
 
         for (auto& knob : knobPositions)
-            paintKnobPosition (g, knob);
+            paintKnobPosition (g, knob, scale);
 
-        g.drawImageAt (wordmark, 0, 0);
+        drawPixelForPixel (g, wordmark, {}, scale);
         paintAccentRule (g);
         paintScrews (g);
         paintMakerName (g);
@@ -325,10 +363,11 @@ public:
 
     /** The wordmark on a transparent layer of its own, so that its extent can be
         checked against the box it has to stay in. */
-    juce::Image renderWordmark() const
+    juce::Image renderWordmark (int scale) const
     {
-        juce::Image layer (juce::Image::ARGB, editorWidth, editorHeight, true);
+        juce::Image layer (juce::Image::ARGB, editorWidth * scale, editorHeight * scale, true);
         juce::Graphics g (layer);
+        drawAtScale (g, scale);
 
         const auto font = fonts.regular (28.0f, 0.08f);
         juce::GlyphArrangement glyphs;
@@ -424,7 +463,7 @@ private:
         }
     }
 
-    void paintKnobPosition (juce::Graphics& g, const KnobPosition& knob) const
+    void paintKnobPosition (juce::Graphics& g, const KnobPosition& knob, int scale) const
     {
         const auto size = knob.bounds.getWidth();
         const auto r = KnobPainter::knobRadius (size);
@@ -434,18 +473,47 @@ private:
 
         juce::Path disc;
         disc.addEllipse (juce::Rectangle<float> (2.0f * r, 2.0f * r).withCentre (centre));
-        juce::DropShadow (juce::Colours::black.withAlpha (0.7f), juce::roundToInt (r * 0.28f), { 0, 3 })
-            .drawForPath (g, disc);
+        paintShadow (g, disc, juce::roundToInt (r * 0.28f), { 0, 3 }, scale);
 
         // The resting knob: the strip's first frame, so that nothing shows around the
-        // frame that the slider pastes on top of it.
-        g.drawImageAt (KnobPainter::renderFrame (size, frameAngle (0)), knob.bounds.getX(), knob.bounds.getY());
+        // frame that the slider pastes on top of it. It goes on at the shadow's opacity,
+        // sinking it into its shadow; the slider's frame covers all of it but the rim.
+        g.setOpacity (shadowOpacity);
+        drawPixelForPixel (g, KnobPainter::renderFrame (size, frameAngle (0), scale), knob.bounds.getPosition(), scale);
 
         const auto labelTop = (float) knob.bounds.getBottom() + (size > 75 ? 2.0f : 3.0f);
         g.setFont (fonts.heavy (11.0f, 0.14f));
         g.setColour (Palette::labelText.withAlpha (0.88f));
         g.drawText (knob.label, juce::Rectangle<float> (centre.x - 60.0f, labelTop, 120.0f, 12.0f),
                     juce::Justification::centred, false);
+    }
+
+    /** A blurred shadow of a path. The blur works on whole device pixels, so at a larger
+        scale it is made at that scale on a layer of its own rather than enlarged. */
+    static constexpr float shadowOpacity = 0.7f;
+
+    static void paintShadow (juce::Graphics& g, const juce::Path& path, int radius, juce::Point<int> offset, int scale)
+    {
+        const auto colour = juce::Colours::black.withAlpha (shadowOpacity);
+
+        if (scale == 1)
+        {
+            juce::DropShadow (colour, radius, offset).drawForPath (g, path);
+            return;
+        }
+
+        juce::Image layer (juce::Image::ARGB, editorWidth * scale, editorHeight * scale, true);
+
+        {
+            juce::Graphics layerGraphics (layer);
+            juce::Path scaledPath (path);
+            scaledPath.applyTransform (juce::AffineTransform::scale ((float) scale));
+            juce::DropShadow (colour, radius * scale, offset * scale).drawForPath (layerGraphics, scaledPath);
+        }
+
+        // The layer holds the shadow's colour and opacity already.
+        g.setOpacity (1.0f);
+        drawPixelForPixel (g, layer, {}, scale);
     }
 
     static void paintScale (juce::Graphics& g, juce::Point<float> centre, int size)
@@ -525,7 +593,7 @@ public:
         are the same drawing scaled. */
     static constexpr int designSize = 80;
 
-    static juce::Image render (int pixelSize = designSize)
+    static juce::Image render (int pixelSize)
     {
         constexpr int size = designSize;
         juce::Image image (juce::Image::ARGB, pixelSize, pixelSize, true);
@@ -579,6 +647,32 @@ public:
         g.fillEllipse (c - r, c - r, 2.0f * r, r);
         return image;
     }
+};
+
+//==============================================================================
+/** Every picture the plug-in embeds, drawn at one scale. */
+struct Artwork
+{
+    static Artwork render (const BackgroundPainter& backgroundPainter, const juce::Image& wordmark, int scale)
+    {
+        return { backgroundPainter.render (wordmark, scale),
+                 LogoPainter::render (LogoPainter::designSize * scale),
+                 KnobPainter::renderStrip (81, scale),
+                 KnobPainter::renderStrip (72, scale),
+                 KnobPainter::renderStrip (48, scale) };
+    }
+
+    /** The pictures with the names of their files, without the extension. */
+    std::vector<std::pair<const juce::Image*, juce::String>> files() const
+    {
+        return { { &background, "background" },
+                 { &logo,       "logo" },
+                 { &bigKnob,    "bigKnob" },
+                 { &midKnob,    "midKnob" },
+                 { &smallKnob,  "smallKnob" } };
+    }
+
+    juce::Image background, logo, bigKnob, midKnob, smallKnob;
 };
 
 //==============================================================================
@@ -670,7 +764,7 @@ int run (const juce::StringArray& args)
     }
 
     BackgroundPainter backgroundPainter (fonts);
-    const auto wordmark = backgroundPainter.renderWordmark();
+    const auto wordmark = backgroundPainter.renderWordmark (1);
     const auto inked = opaqueBounds (wordmark);
 
     if (! wordmarkBox.reduced (2).contains (inked))
@@ -679,42 +773,39 @@ int run (const juce::StringArray& args)
         return 1;
     }
 
-    const auto background = backgroundPainter.render (wordmark);
-    const auto logo = LogoPainter::render();
-    const auto bigKnob = KnobPainter::renderStrip (81);
-    const auto midKnob = KnobPainter::renderStrip (72);
-    const auto smallKnob = KnobPainter::renderStrip (48);
+    const auto designSize = Artwork::render (backgroundPainter, wordmark, 1);
 
-    const std::pair<const juce::Image*, const char*> outputs[] =
+    for (int scale : { 1, 2 })
     {
-        { &background, "background.png" },
-        { &logo,       "logo.png" },
-        { &bigKnob,    "bigKnob.png" },
-        { &midKnob,    "midKnob.png" },
-        { &smallKnob,  "smallKnob.png" },
-    };
+        const auto artwork = scale == 1 ? designSize
+                                        : Artwork::render (backgroundPainter, backgroundPainter.renderWordmark (scale), scale);
 
-    for (auto& [image, name] : outputs)
-    {
-        const auto file = outDir.getChildFile (name);
+        // The larger sets carry the usual "@2x" suffix, which JUCE's binary-data generator
+        // leaves out of the identifiers it makes (background@2x.png becomes background2x_png).
+        const auto suffix = scale == 1 ? juce::String() : "@" + juce::String (scale) + "x";
 
-        if (! writePng (*image, file))
+        for (auto& [image, name] : artwork.files())
         {
-            std::cerr << "cannot write " << file.getFullPathName() << std::endl;
-            return 1;
-        }
+            const auto file = outDir.getChildFile (name + suffix + ".png");
 
-        std::cout << file.getFullPathName() << std::endl;
+            if (! writePng (*image, file))
+            {
+                std::cerr << "cannot write " << file.getFullPathName() << std::endl;
+                return 1;
+            }
+
+            std::cout << file.getFullPathName() << std::endl;
+        }
     }
 
     std::cout << "wordmark ink " << inked.toString() << std::endl;
 
     if (args.size() == 2)
     {
-        const juce::Image* strips[3] = { &bigKnob, &midKnob, &smallKnob };
+        const juce::Image* strips[3] = { &designSize.bigKnob, &designSize.midKnob, &designSize.smallKnob };
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (args[1]);
 
-        if (! writePng (renderPreview (background, strips, 40), file))
+        if (! writePng (renderPreview (designSize.background, strips, 40), file))
         {
             std::cerr << "cannot write " << file.getFullPathName() << std::endl;
             return 1;
