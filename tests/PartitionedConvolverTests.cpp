@@ -389,6 +389,120 @@ namespace
     }
 
     //==============================================================================
+    // Each instruction set's kernels against double-precision arithmetic, on every set
+    // this processor runs (the plug-in picks the best of them at run time).
+    std::string kernelSetName (convolution::KernelSet set)
+    {
+        switch (set)
+        {
+            case convolution::KernelSet::portable:  return "portable";
+            case convolution::KernelSet::sse2:      return "sse2";
+            case convolution::KernelSet::avx2Fma:   return "avx2Fma";
+        }
+
+        return {};
+    }
+
+    class ConvolutionKernelSets : public testing::TestWithParam<convolution::KernelSet>
+    {
+    protected:
+        void SetUp() override
+        {
+            if (! convolution::isKernelSetSupported (GetParam()))
+                GTEST_SKIP() << "not supported by this processor";
+        }
+    };
+
+    TEST_P (ConvolutionKernelSets, MultiplyAccumulateMatchesComplexProductsInTheGivenBins)
+    {
+        constexpr size_t partitionSize = 64, numPartitions = 3;
+        const convolution::RealFft fft (2 * partitionSize);
+        ASSERT_TRUE (fft.isValid());
+
+        const auto numFloats = fft.getNumSpectrumFloats();
+        const auto h = makeNoise (partitionSize * numPartitions, 20);
+        const convolution::PartitionSpectra spectra (fft, h.data(), h.size(), partitionSize, numPartitions);
+
+        const convolution::BlockArray x (numPartitions, numFloats), start (1, numFloats), result (1, numFloats);
+        const auto values = makeNoise ((numPartitions + 2) * numFloats, 21);
+
+        for (size_t i = 0; i < numFloats; ++i)
+        {
+            for (size_t k = 0; k < numPartitions; ++k)
+                x[k][i] = values[k * numFloats + i];
+
+            start[0][i] = values[numPartitions * numFloats + i];
+            result[0][i] = 1234.0f;
+        }
+
+        const float* inputs[] = { x[0], x[1], x[2] };
+
+        // Two partitions from the second on, in a range of bins that leaves some out on both sides.
+        constexpr size_t begin = 16, end = 96;
+        convolution::multiplyAccumulateRangeWith (GetParam(), inputs, spectra, 1, 2, start[0], result[0], begin, end);
+
+        for (size_t i = 0; i < numFloats; i += 2)
+        {
+            SCOPED_TRACE (i);
+
+            if (i < begin || i >= end)
+            {
+                EXPECT_EQ (result[0][i], 1234.0f);
+                continue;
+            }
+
+            double re = start[0][i], im = start[0][i + 1];
+
+            for (size_t k = 0; k < 2; ++k)
+            {
+                // The spectra keep (hr, hr) and (-hi, hi) for each bin.
+                const double xr = x[k][i], xi = x[k][i + 1];
+                const double hr = spectra.getSame (1 + k)[i], hi = spectra.getSwapped (1 + k)[i + 1];
+                re += xr * hr - xi * hi;
+                im += xr * hi + xi * hr;
+            }
+
+            EXPECT_NEAR (result[0][i], re, 1.0e-5 * (1.0 + std::abs (re)));
+            EXPECT_NEAR (result[0][i + 1], im, 1.0e-5 * (1.0 + std::abs (im)));
+        }
+    }
+
+    TEST_P (ConvolutionKernelSets, DirectHeadMatchesDirectConvolutionForAnyCallSize)
+    {
+        constexpr size_t numTaps = 64;
+        const auto taps = makeNoise (numTaps, 22);
+        const auto input = makeNoise (1000, 23);
+
+        convolution::DirectHead head (taps.data(), taps.size(), numTaps, 64, GetParam());
+
+        // Calls shorter than a group, whole groups and groups with a remainder.
+        const std::vector<size_t> callSizes { 1, 2, 7, 8, 9, 64, 3, 15, 16, 33 };
+        std::vector<float> output (input.size());
+
+        for (size_t pos = 0, call = 0; pos < input.size(); ++call)
+        {
+            const auto n = std::min (callSizes[call % callSizes.size()], input.size() - pos);
+            head.process (input.data() + pos, output.data() + pos, n);
+            pos += n;
+        }
+
+        for (size_t i = 0; i < input.size(); ++i)
+        {
+            double expected = 0.0;
+
+            for (size_t k = 0; k < numTaps && k <= i; ++k)
+                expected += static_cast<double> (taps[k]) * input[i - k];
+
+            ASSERT_NEAR (output[i], expected, 1.0e-5) << "at sample " << i;
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (KernelSets, ConvolutionKernelSets,
+                              testing::Values (convolution::KernelSet::portable, convolution::KernelSet::sse2,
+                                               convolution::KernelSet::avx2Fma),
+                              [] (const auto& paramInfo) { return kernelSetName (paramInfo.param); });
+
+    //==============================================================================
     TEST (ConvolverThreads, ConcurrentConstructionGivesWorkingConvolvers)
     {
         constexpr int numThreads = 8, perThread = 4;

@@ -1,7 +1,9 @@
 #include "ConvolutionKernels.h"
 
 // SSE2 is part of every x86-64 target; other targets get the plain loops, which
-// PARTITIONED_CONVOLVER_NO_SIMD also selects so that they can be tested here.
+// PARTITIONED_CONVOLVER_NO_SIMD also selects so that they can be tested here. The
+// AVX2/FMA variants are compiled for those instructions function by function and
+// chosen only on a processor that has them, so the library still runs on any x86-64.
 #if (defined (__SSE2__) || defined (_M_X64)) && ! defined (PARTITIONED_CONVOLVER_NO_SIMD)
  #define PARTITIONED_CONVOLVER_SSE 1
  #include <emmintrin.h>
@@ -9,98 +11,307 @@
  #define PARTITIONED_CONVOLVER_SSE 0
 #endif
 
+#if PARTITIONED_CONVOLVER_SSE && defined (__GNUC__) && defined (__x86_64__)
+ #define PARTITIONED_CONVOLVER_AVX2 1
+ #include <immintrin.h>
+ #define PARTITIONED_CONVOLVER_TARGET_AVX2 __attribute__ ((target ("avx2,fma")))
+#else
+ #define PARTITIONED_CONVOLVER_AVX2 0
+#endif
+
 namespace convolution
 {
+    namespace
+    {
+        void multiplyAccumulatePortable (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
+                                         const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept
+        {
+            for (size_t g = beginFloat; g < endFloat; g += groupSize)
+            {
+                float acc[groupSize];
+
+                for (size_t l = 0; l < groupSize; ++l)
+                    acc[l] = start != nullptr ? start[g + l] : 0.0f;
+
+                for (size_t k = 0; k < count; ++k)
+                {
+                    const auto* xs = x[k] + g;
+                    const auto* same = h.getSame (firstPartition + k) + g;
+                    const auto* swapped = h.getSwapped (firstPartition + k) + g;
+
+                    for (size_t l = 0; l < groupSize; ++l)
+                        acc[l] += xs[l] * same[l] + xs[l ^ 1] * swapped[l];
+                }
+
+                std::copy (acc, acc + groupSize, result + g);
+            }
+        }
+
+        void filterGroupPortable (const float* taps, size_t numTaps, const float* x, float* result) noexcept
+        {
+            float a[4][groupSize] = {};
+
+            for (size_t j = 0; j < numTaps; j += 4)
+                for (size_t t = 0; t < 4; ++t)
+                    for (size_t l = 0; l < groupSize; ++l)
+                        a[t][l] += taps[j + t] * x[j + t + l];
+
+            for (size_t l = 0; l < groupSize; ++l)
+                result[l] = (a[0][l] + a[1][l]) + (a[2][l] + a[3][l]);
+        }
+
+        float dotProductPortable (const float* taps, size_t numTaps, const float* x) noexcept
+        {
+            float a[4] = {};
+
+            for (size_t j = 0; j < numTaps; j += 4)
+                for (size_t t = 0; t < 4; ++t)
+                    a[t] += taps[j + t] * x[j + t];
+
+            return (a[0] + a[1]) + (a[2] + a[3]);
+        }
+
+       #if PARTITIONED_CONVOLVER_SSE
+        void multiplyAccumulateSse2 (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
+                                     const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept
+        {
+            for (size_t g = beginFloat; g < endFloat; g += groupSize)
+            {
+                auto acc0 = start != nullptr ? _mm_load_ps (start + g) : _mm_setzero_ps();
+                auto acc1 = start != nullptr ? _mm_load_ps (start + g + 4) : _mm_setzero_ps();
+
+                for (size_t k = 0; k < count; ++k)
+                {
+                    const auto* xs = x[k] + g;
+                    const auto* same = h.getSame (firstPartition + k) + g;
+                    const auto* swapped = h.getSwapped (firstPartition + k) + g;
+
+                    const auto x0 = _mm_load_ps (xs), x1 = _mm_load_ps (xs + 4);
+                    const auto s0 = _mm_shuffle_ps (x0, x0, _MM_SHUFFLE (2, 3, 0, 1));
+                    const auto s1 = _mm_shuffle_ps (x1, x1, _MM_SHUFFLE (2, 3, 0, 1));
+
+                    acc0 = _mm_add_ps (acc0, _mm_add_ps (_mm_mul_ps (x0, _mm_load_ps (same)),
+                                                         _mm_mul_ps (s0, _mm_load_ps (swapped))));
+                    acc1 = _mm_add_ps (acc1, _mm_add_ps (_mm_mul_ps (x1, _mm_load_ps (same + 4)),
+                                                         _mm_mul_ps (s1, _mm_load_ps (swapped + 4))));
+                }
+
+                _mm_store_ps (result + g, acc0);
+                _mm_store_ps (result + g + 4, acc1);
+            }
+        }
+
+        void filterGroupSse2 (const float* taps, size_t numTaps, const float* x, float* result) noexcept
+        {
+            // Named accumulators: an array of them is not reliably kept in registers.
+            auto a0 = _mm_setzero_ps(), b0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), b1 = _mm_setzero_ps();
+            auto a2 = _mm_setzero_ps(), b2 = _mm_setzero_ps(), a3 = _mm_setzero_ps(), b3 = _mm_setzero_ps();
+
+            for (size_t j = 0; j < numTaps; j += 4)
+            {
+                const auto* xj = x + j;
+                const auto t0 = _mm_set1_ps (taps[j]),     t1 = _mm_set1_ps (taps[j + 1]);
+                const auto t2 = _mm_set1_ps (taps[j + 2]), t3 = _mm_set1_ps (taps[j + 3]);
+
+                a0 = _mm_add_ps (a0, _mm_mul_ps (t0, _mm_loadu_ps (xj)));
+                b0 = _mm_add_ps (b0, _mm_mul_ps (t0, _mm_loadu_ps (xj + 4)));
+                a1 = _mm_add_ps (a1, _mm_mul_ps (t1, _mm_loadu_ps (xj + 1)));
+                b1 = _mm_add_ps (b1, _mm_mul_ps (t1, _mm_loadu_ps (xj + 5)));
+                a2 = _mm_add_ps (a2, _mm_mul_ps (t2, _mm_loadu_ps (xj + 2)));
+                b2 = _mm_add_ps (b2, _mm_mul_ps (t2, _mm_loadu_ps (xj + 6)));
+                a3 = _mm_add_ps (a3, _mm_mul_ps (t3, _mm_loadu_ps (xj + 3)));
+                b3 = _mm_add_ps (b3, _mm_mul_ps (t3, _mm_loadu_ps (xj + 7)));
+            }
+
+            _mm_storeu_ps (result,     _mm_add_ps (_mm_add_ps (a0, a1), _mm_add_ps (a2, a3)));
+            _mm_storeu_ps (result + 4, _mm_add_ps (_mm_add_ps (b0, b1), _mm_add_ps (b2, b3)));
+        }
+
+        float dotProductSse2 (const float* taps, size_t numTaps, const float* x) noexcept
+        {
+            auto a = _mm_setzero_ps(), b = _mm_setzero_ps();
+            size_t j = 0;
+
+            for (; j + 8 <= numTaps; j += 8)
+            {
+                a = _mm_add_ps (a, _mm_mul_ps (_mm_loadu_ps (taps + j), _mm_loadu_ps (x + j)));
+                b = _mm_add_ps (b, _mm_mul_ps (_mm_loadu_ps (taps + j + 4), _mm_loadu_ps (x + j + 4)));
+            }
+
+            if (j < numTaps)
+                a = _mm_add_ps (a, _mm_mul_ps (_mm_loadu_ps (taps + j), _mm_loadu_ps (x + j)));
+
+            float lanes[4];
+            _mm_storeu_ps (lanes, _mm_add_ps (a, b));
+            return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+        }
+       #endif
+
+       #if PARTITIONED_CONVOLVER_AVX2
+        PARTITIONED_CONVOLVER_TARGET_AVX2
+        void multiplyAccumulateAvx2 (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
+                                     const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept
+        {
+            for (size_t g = beginFloat; g < endFloat; g += groupSize)
+            {
+                // Separate sums for the two products, so that the fused operations do not
+                // wait on each other.
+                auto accSame = start != nullptr ? _mm256_loadu_ps (start + g) : _mm256_setzero_ps();
+                auto accSwapped = _mm256_setzero_ps();
+
+                for (size_t k = 0; k < count; ++k)
+                {
+                    const auto xs = _mm256_loadu_ps (x[k] + g);
+                    const auto swappedXs = _mm256_permute_ps (xs, _MM_SHUFFLE (2, 3, 0, 1));
+
+                    accSame = _mm256_fmadd_ps (xs, _mm256_loadu_ps (h.getSame (firstPartition + k) + g), accSame);
+                    accSwapped = _mm256_fmadd_ps (swappedXs, _mm256_loadu_ps (h.getSwapped (firstPartition + k) + g), accSwapped);
+                }
+
+                _mm256_storeu_ps (result + g, _mm256_add_ps (accSame, accSwapped));
+            }
+        }
+
+        PARTITIONED_CONVOLVER_TARGET_AVX2
+        void filterGroupAvx2 (const float* taps, size_t numTaps, const float* x, float* result) noexcept
+        {
+            auto a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+
+            for (size_t j = 0; j < numTaps; j += 4)
+            {
+                const auto* xj = x + j;
+                a0 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j]),     _mm256_loadu_ps (xj),     a0);
+                a1 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j + 1]), _mm256_loadu_ps (xj + 1), a1);
+                a2 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j + 2]), _mm256_loadu_ps (xj + 2), a2);
+                a3 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j + 3]), _mm256_loadu_ps (xj + 3), a3);
+            }
+
+            _mm256_storeu_ps (result, _mm256_add_ps (_mm256_add_ps (a0, a1), _mm256_add_ps (a2, a3)));
+        }
+       #endif
+
+        struct KernelFunctions
+        {
+            decltype (&multiplyAccumulatePortable) multiplyAccumulate;
+            decltype (&filterGroupPortable) filterGroup;
+            decltype (&dotProductPortable) dotProduct;
+        };
+
+        KernelFunctions getFunctions (KernelSet set) noexcept
+        {
+           #if PARTITIONED_CONVOLVER_AVX2
+            if (set == KernelSet::avx2Fma)
+                return { multiplyAccumulateAvx2, filterGroupAvx2, dotProductSse2 };
+           #endif
+
+           #if PARTITIONED_CONVOLVER_SSE
+            if (set != KernelSet::portable)
+                return { multiplyAccumulateSse2, filterGroupSse2, dotProductSse2 };
+           #endif
+
+            return { multiplyAccumulatePortable, filterGroupPortable, dotProductPortable };
+        }
+
+        // Chosen once, before main() or on first use, never while audio runs.
+        const KernelFunctions& getBestFunctions() noexcept
+        {
+            static const auto functions = getFunctions (getBestKernelSet());
+            return functions;
+        }
+    }
+
+    //==============================================================================
+    bool isKernelSetSupported (KernelSet set) noexcept
+    {
+        switch (set)
+        {
+            case KernelSet::portable:
+                return true;
+
+            case KernelSet::sse2:
+                return PARTITIONED_CONVOLVER_SSE != 0;
+
+            case KernelSet::avx2Fma:
+               #if PARTITIONED_CONVOLVER_AVX2
+                // Explicitly, since this may run from another library's static constructors.
+                __builtin_cpu_init();
+                return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+               #else
+                return false;
+               #endif
+        }
+
+        return false;
+    }
+
+    KernelSet getBestKernelSet() noexcept
+    {
+        for (auto set : { KernelSet::avx2Fma, KernelSet::sse2 })
+            if (isKernelSetSupported (set))
+                return set;
+
+        return KernelSet::portable;
+    }
+
     void multiplyAccumulate (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
                              const float* start, float* result, size_t numFloats) noexcept
     {
-        multiplyAccumulateRange (x, h, firstPartition, count, start, result, 0, numFloats);
+        getBestFunctions().multiplyAccumulate (x, h, firstPartition, count, start, result, 0, numFloats);
     }
 
     void multiplyAccumulateRange (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
                                   const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept
     {
-        for (size_t g = beginFloat; g < endFloat; g += groupSize)
-        {
-           #if PARTITIONED_CONVOLVER_SSE
-            auto acc0 = start != nullptr ? _mm_load_ps (start + g) : _mm_setzero_ps();
-            auto acc1 = start != nullptr ? _mm_load_ps (start + g + 4) : _mm_setzero_ps();
-
-            for (size_t k = 0; k < count; ++k)
-            {
-                const auto* xs = x[k] + g;
-                const auto* same = h.getSame (firstPartition + k) + g;
-                const auto* swapped = h.getSwapped (firstPartition + k) + g;
-
-                const auto x0 = _mm_load_ps (xs), x1 = _mm_load_ps (xs + 4);
-                const auto s0 = _mm_shuffle_ps (x0, x0, _MM_SHUFFLE (2, 3, 0, 1));
-                const auto s1 = _mm_shuffle_ps (x1, x1, _MM_SHUFFLE (2, 3, 0, 1));
-
-                acc0 = _mm_add_ps (acc0, _mm_add_ps (_mm_mul_ps (x0, _mm_load_ps (same)),
-                                                     _mm_mul_ps (s0, _mm_load_ps (swapped))));
-                acc1 = _mm_add_ps (acc1, _mm_add_ps (_mm_mul_ps (x1, _mm_load_ps (same + 4)),
-                                                     _mm_mul_ps (s1, _mm_load_ps (swapped + 4))));
-            }
-
-            _mm_store_ps (result + g, acc0);
-            _mm_store_ps (result + g + 4, acc1);
-           #else
-            float acc[groupSize];
-
-            for (size_t l = 0; l < groupSize; ++l)
-                acc[l] = start != nullptr ? start[g + l] : 0.0f;
-
-            for (size_t k = 0; k < count; ++k)
-            {
-                const auto* xs = x[k] + g;
-                const auto* same = h.getSame (firstPartition + k) + g;
-                const auto* swapped = h.getSwapped (firstPartition + k) + g;
-
-                for (size_t l = 0; l < groupSize; ++l)
-                    acc[l] += xs[l] * same[l] + xs[l ^ 1] * swapped[l];
-            }
-
-            std::copy (acc, acc + groupSize, result + g);
-           #endif
-        }
+        getBestFunctions().multiplyAccumulate (x, h, firstPartition, count, start, result, beginFloat, endFloat);
     }
 
-    void DirectHead::filterGroup (const float* taps, size_t numTapsInMultiplesOf4,
-                                  const float* x, float* result) noexcept
+    void multiplyAccumulateRangeWith (KernelSet set, const float* const* x, const PartitionSpectra& h, size_t firstPartition,
+                                      size_t count, const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept
     {
-       #if PARTITIONED_CONVOLVER_SSE
-        // Named accumulators: an array of them is not reliably kept in registers.
-        auto a0 = _mm_setzero_ps(), b0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), b1 = _mm_setzero_ps();
-        auto a2 = _mm_setzero_ps(), b2 = _mm_setzero_ps(), a3 = _mm_setzero_ps(), b3 = _mm_setzero_ps();
+        getFunctions (set).multiplyAccumulate (x, h, firstPartition, count, start, result, beginFloat, endFloat);
+    }
 
-        for (size_t j = 0; j < numTapsInMultiplesOf4; j += 4)
+    //==============================================================================
+    DirectHead::DirectHead (const float* h, size_t hLen, size_t numTapsToUse, size_t maxChunk, KernelSet set)
+        : numTaps (roundUp (numTapsToUse, tapMultiple)),
+          historyLength (numTaps - 1),
+          capacity (historyLength + 8 * roundUp (maxChunk, groupSize)),
+          reversedTaps (numTaps),
+          samples (capacity + numTaps + groupSize),
+          writePos (historyLength),
+          filterGroup (getFunctions (set).filterGroup),
+          dotProduct (getFunctions (set).dotProduct)
+    {
+        // Taps are stored reversed so that each output is a forward dot product.
+        for (size_t i = 0; i < std::min (numTapsToUse, hLen); ++i)
+            reversedTaps.get()[numTaps - 1 - i] = h[i];
+    }
+
+    DirectHead::DirectHead (const float* h, size_t hLen, size_t numTapsToUse, size_t maxChunk)
+        : DirectHead (h, hLen, numTapsToUse, maxChunk, getBestKernelSet())
+    {
+    }
+
+    void DirectHead::process (const float* input, float* output, size_t n) noexcept
+    {
+        if (writePos + n > capacity)
         {
-            const auto* xj = x + j;
-            const auto t0 = _mm_set1_ps (taps[j]),     t1 = _mm_set1_ps (taps[j + 1]);
-            const auto t2 = _mm_set1_ps (taps[j + 2]), t3 = _mm_set1_ps (taps[j + 3]);
-
-            a0 = _mm_add_ps (a0, _mm_mul_ps (t0, _mm_loadu_ps (xj)));
-            b0 = _mm_add_ps (b0, _mm_mul_ps (t0, _mm_loadu_ps (xj + 4)));
-            a1 = _mm_add_ps (a1, _mm_mul_ps (t1, _mm_loadu_ps (xj + 1)));
-            b1 = _mm_add_ps (b1, _mm_mul_ps (t1, _mm_loadu_ps (xj + 5)));
-            a2 = _mm_add_ps (a2, _mm_mul_ps (t2, _mm_loadu_ps (xj + 2)));
-            b2 = _mm_add_ps (b2, _mm_mul_ps (t2, _mm_loadu_ps (xj + 6)));
-            a3 = _mm_add_ps (a3, _mm_mul_ps (t3, _mm_loadu_ps (xj + 3)));
-            b3 = _mm_add_ps (b3, _mm_mul_ps (t3, _mm_loadu_ps (xj + 7)));
+            std::memmove (samples.get(), samples.get() + writePos - historyLength, historyLength * sizeof (float));
+            writePos = historyLength;
         }
 
-        _mm_storeu_ps (result,     _mm_add_ps (_mm_add_ps (a0, a1), _mm_add_ps (a2, a3)));
-        _mm_storeu_ps (result + 4, _mm_add_ps (_mm_add_ps (b0, b1), _mm_add_ps (b2, b3)));
-       #else
-        float a[4][groupSize] = {};
+        std::copy (input, input + n, samples.get() + writePos);
 
-        for (size_t j = 0; j < numTapsInMultiplesOf4; j += 4)
-            for (size_t t = 0; t < 4; ++t)
-                for (size_t l = 0; l < groupSize; ++l)
-                    a[t][l] += taps[j + t] * x[j + t + l];
+        const auto* window = samples.get() + writePos - historyLength;
+        writePos += n;
+        size_t g = 0;
 
-        for (size_t l = 0; l < groupSize; ++l)
-            result[l] = (a[0][l] + a[1][l]) + (a[2][l] + a[3][l]);
-       #endif
+        for (; g + groupSize <= n; g += groupSize)
+            filterGroup (reversedTaps.get(), numTaps, window + g, output + g);
+
+        // Fewer outputs than a group: one dot product each, rather than a whole group's
+        // work for a few of its outputs.
+        for (; g < n; ++g)
+            output[g] = dotProduct (reversedTaps.get(), numTaps, window + g);
     }
 }

@@ -67,12 +67,24 @@ namespace convolution
         BlockArray blocks;
     };
 
+    /** The instruction sets the kernels are built for. */
+    enum class KernelSet
+    {
+        portable,
+        sse2,
+        avx2Fma
+    };
+
+    bool isKernelSetSupported (KernelSet) noexcept;
+
+    /** The fastest set this processor runs; the kernels below use it. */
+    KernelSet getBestKernelSet() noexcept;
+
     /** result = start + sum of x[k] * h[firstPartition + k] over count spectra, where x
         are interleaved spectra and h is in PartitionSpectra form. start may be null for
         zero. Works on whole groups of four bins; BlockArray padding makes the extra bins
         safe to touch.
     */
-
     void multiplyAccumulate (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
                              const float* start, float* result, size_t numFloats) noexcept;
 
@@ -82,6 +94,10 @@ namespace convolution
     */
     void multiplyAccumulateRange (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
                                   const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept;
+
+    /** multiplyAccumulateRange with a given kernel set, which must be supported. */
+    void multiplyAccumulateRangeWith (KernelSet, const float* const* x, const PartitionSpectra& h, size_t firstPartition,
+                                      size_t count, const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept;
 
     //==============================================================================
     /** Direct convolution with the first taps of the response, so that the start of
@@ -94,52 +110,22 @@ namespace convolution
 
         DirectHead() = default;
 
-        DirectHead (const float* h, size_t hLen, size_t numTapsToUse, size_t maxChunk)
-            : numTaps (roundUp (numTapsToUse, tapMultiple)),
-              historyLength (numTaps - 1),
-              capacity (historyLength + 8 * roundUp (maxChunk, groupSize)),
-              reversedTaps (numTaps),
-              samples (capacity + numTaps + groupSize),
-              writePos (historyLength)
-        {
-            // Taps are stored reversed so that each output is a forward dot product.
-            for (size_t i = 0; i < std::min (numTapsToUse, hLen); ++i)
-                reversedTaps.get()[numTaps - 1 - i] = h[i];
-        }
+        /** The best kernels for this processor. */
+        DirectHead (const float* h, size_t hLen, size_t numTapsToUse, size_t maxChunk);
 
-        /** Takes n input samples and writes the head's output for them. */
-        void process (const float* input, float* output, size_t n) noexcept
-        {
-            if (writePos + n > capacity)
-            {
-                std::memmove (samples.get(), samples.get() + writePos - historyLength, historyLength * sizeof (float));
-                writePos = historyLength;
-            }
+        /** The kernels of a given set, which must be supported. */
+        DirectHead (const float* h, size_t hLen, size_t numTapsToUse, size_t maxChunk, KernelSet);
 
-            std::copy (input, input + n, samples.get() + writePos);
-
-            const auto* window = samples.get() + writePos - historyLength;
-            writePos += n;
-
-            for (size_t g = 0; g < n; g += groupSize)
-            {
-                float sum[groupSize];
-                filterGroup (reversedTaps.get(), numTaps, window + g, sum);
-
-                const auto count = std::min (groupSize, n - g);
-                std::copy (sum, sum + count, output + g);
-            }
-        }
+        /** Takes n input samples, at most maxChunk, and writes the head's output for them. */
+        void process (const float* input, float* output, size_t n) noexcept;
 
     private:
-        /** Eight consecutive outputs; taps are taken four at a time into separate sums
-            so that the additions do not wait on each other.
-        */
-        static void filterGroup (const float* taps, size_t numTapsInMultiplesOf4,
-                                 const float* x, float* result) noexcept;
-
         size_t numTaps = 0, historyLength = 0, capacity = 0;
         AlignedFloats reversedTaps, samples;
         size_t writePos = 0;
+
+        // Eight consecutive outputs, and one output, from taps in multiples of four.
+        void (*filterGroup) (const float* taps, size_t numTaps, const float* x, float* result) noexcept = nullptr;
+        float (*dotProduct) (const float* taps, size_t numTaps, const float* x) noexcept = nullptr;
     };
 }
