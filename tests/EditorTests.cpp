@@ -481,6 +481,34 @@ TEST_F (EditorWindow, OnEachScreenScaleShowsThePicturesOfThatScaleAtTheSameLogic
     }
 }
 
+TEST_F (EditorWindow, BetweenOneAndTwoPhysicalPixelsPerLogicalPixelScalesTheDoubleSizePictureDown)
+{
+    const auto background2x = juce::ImageCache::getFromMemory (BinaryData::background2x_png, BinaryData::background2x_pngSize);
+
+    for (auto scale : { 1.25f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        const auto window = snapshotOf (*editor, scale);
+
+        // The double-size background, drawn into the window's logical area at that scale
+        // (which the snapshot rounds to whole pixels each way).
+        juce::Image expected (juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            g.addTransform (juce::AffineTransform::scale ((float) window.getWidth() / 486.0f, (float) window.getHeight() / 465.0f));
+            g.drawImage (background2x, 0, 0, 486, 465, 0, 0, 972, 930, false);
+        }
+
+        // Knob edges fall between physical pixels here, so their areas are left out with a margin.
+        juce::RectangleList<int> knobAreas;
+
+        for (const auto& row : knobTable)
+            knobAreas.add ((row.bounds.toFloat() * scale).getSmallestIntegerContainer().expanded (1));
+
+        EXPECT_EQ (maxPixelDifference (withAreasCleared (window, knobAreas), withAreasCleared (expected, knobAreas)), 0);
+    }
+}
+
 TEST_F (EditorWindow, KnobsStartAtZeroAndFollowTheirParametersSilentlyOnEachTick)
 {
     EXPECT_TRUE (editor->isTimerRunning());
