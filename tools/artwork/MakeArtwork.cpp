@@ -488,10 +488,10 @@ private:
                     juce::Justification::centred, false);
     }
 
-    /** A blurred shadow of a path. The blur works on whole device pixels, so at a larger
-        scale it is made at that scale on a layer of its own rather than enlarged. */
     static constexpr float shadowOpacity = 0.7f;
 
+    /** A blurred shadow of a path. The blur works on whole device pixels, so at a larger
+        scale it is made at that scale on a layer of its own rather than enlarged. */
     static void paintShadow (juce::Graphics& g, const juce::Path& path, int radius, juce::Point<int> offset, int scale)
     {
         const auto colour = juce::Colours::black.withAlpha (shadowOpacity);
