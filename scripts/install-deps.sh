@@ -6,6 +6,7 @@ packages=(
     build-essential cmake pkg-config ccache git python3
     juce-modules-source
     libfftw3-dev
+    libflac-dev
     fst-dev
     libpng-dev libjpeg-dev zlib1g-dev
     libasound2-dev libjack-jackd2-dev

@@ -1,4 +1,5 @@
 #include "AudioFiles.h"
+#include "FlacFormat.h"
 #include "RenderError.h"
 
 juce::String toString (SampleFormat format)
@@ -11,6 +12,16 @@ juce::String toString (SampleFormat format)
     }
 
     return {};
+}
+
+FileType fileTypeFor (const juce::File& output)
+{
+    return output.hasFileExtension ("flac") ? FileType::flac : FileType::wav;
+}
+
+juce::String extensionOf (FileType type)
+{
+    return type == FileType::flac ? ".flac" : ".wav";
 }
 
 //==============================================================================
@@ -63,12 +74,15 @@ AudioFileReader::AudioFileReader (const juce::File& fileToRead)
     juce::AudioFormatManager formats;
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
+    auto flac = makeFlacFormat();
+    const auto flacName = flac->getFormatName();
+    formats.registerFormat (flac.release(), false);
 
     // Decide by content, not by the file name's extension.
     reader.reset (formats.createReaderFor (std::move (recorder)));
 
     if (reader == nullptr)
-        throw RenderError ("unsupported audio format (WAV and AIFF can be read): " + path);
+        throw RenderError ("unsupported audio format (WAV, AIFF and FLAC can be read): " + path);
 
     if (reader->numChannels < 1 || reader->numChannels > 2)
         throw RenderError ("input has " + juce::String (reader->numChannels)
@@ -78,7 +92,9 @@ AudioFileReader::AudioFileReader (const juce::File& fileToRead)
     if (! (reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
         throw RenderError ("input's sample rate of " + juce::String (reader->sampleRate) + " Hz is not supported (1 kHz to 768 kHz): " + path);
 
-    length = lengthTheDataHolds();
+    // FLAC's decoder finds its own way through the frames and stops at the end of the data.
+    length = reader->getFormatName() == flacName ? juce::jmax ((juce::int64) 0, reader->lengthInSamples)
+                                                 : lengthTheDataHolds();
 }
 
 AudioFileReader::~AudioFileReader() = default;
@@ -136,32 +152,46 @@ AudioFileContents readAudioFile (const juce::File& file)
 }
 
 //==============================================================================
-WavFileWriter::WavFileWriter (std::unique_ptr<juce::OutputStream> stream, const juce::String& nameForMessages,
-                              double sampleRate, int numChannels, SampleFormat format)
+AudioFileWriter::AudioFileWriter (std::unique_ptr<juce::OutputStream> stream, const juce::String& nameForMessages, FileType type,
+                                  double sampleRate, int numChannels, SampleFormat format)
     : name (nameForMessages)
 {
     const auto bits = format == SampleFormat::int16 ? 16 : (format == SampleFormat::int24 ? 24 : 32);
 
-    // JUCE writes 32-bit WAV data as IEEE float.
-    juce::WavAudioFormat wav;
-    writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bits, {}, 0));
+    if (type == FileType::flac)
+    {
+        if (format == SampleFormat::float32)
+            throw RenderError ("FLAC holds 16- or 24-bit samples, not 32-bit float (use --bits 16 or 24): " + name);
+
+        // Unlike the WAV format, the FLAC format deletes the stream when the encoder
+        // refuses to start, so it is handed over before the call.
+        // Compression level 5, the flac tool's default: most of the gain for little of the time.
+        auto flac = makeFlacFormat();
+        writer.reset (flac->createWriterFor (stream.release(), sampleRate, (unsigned int) numChannels, bits, {}, 5));
+    }
+    else
+    {
+        // JUCE writes 32-bit WAV data as IEEE float.
+        juce::WavAudioFormat wav;
+        writer.reset (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bits, {}, 0));
+    }
 
     if (writer == nullptr)
-        throw RenderError ("cannot write a " + juce::String (bits) + "-bit WAV file with "
-                           + juce::String (numChannels) + " channels at " + juce::String (sampleRate) + " Hz");
+        throw RenderError ("cannot write a " + juce::String (bits) + "-bit " + (type == FileType::flac ? "FLAC" : "WAV")
+                           + " file with " + juce::String (numChannels) + " channels at " + juce::String (sampleRate) + " Hz");
 
     stream.release();   // the writer owns it now
 }
 
-WavFileWriter::~WavFileWriter() = default;
+AudioFileWriter::~AudioFileWriter() = default;
 
-void WavFileWriter::write (const juce::AudioBuffer<float>& samples)
+void AudioFileWriter::write (const juce::AudioBuffer<float>& samples)
 {
     if (! writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()))
         throw RenderError ("cannot write " + name + " (is the disk full?)");
 }
 
-void WavFileWriter::finish()
+void AudioFileWriter::finish()
 {
-    writer.reset();     // writes the header and deletes the stream
+    writer.reset();     // completes the header and deletes the stream
 }

@@ -14,9 +14,22 @@ enum class SampleFormat
 /** The text used for a format on the command line: "16", "24" or "32f". */
 juce::String toString (SampleFormat format);
 
+/** The file types ondravell-render writes. */
+enum class FileType
+{
+    wav,
+    flac
+};
+
+/** FLAC for a name ending in .flac (in any case), WAV for any other. */
+FileType fileTypeFor (const juce::File& output);
+
+/** The extension for a type, with its dot. */
+juce::String extensionOf (FileType type);
+
 //==============================================================================
 /**
-    A WAV or AIFF file with one or two channels, read from start to end a stretch at a time.
+    A WAV, AIFF or FLAC file with one or two channels, read from start to end a stretch at a time.
 
     Its length is what the file really holds: a header can claim more, when the file
     was cut short or was written to a pipe and never given its final length, and the
@@ -69,15 +82,16 @@ struct AudioFileContents
 AudioFileContents readAudioFile (const juce::File& file);
 
 //==============================================================================
-/** Writes a WAV file into a stream a stretch at a time. A write that fails throws
+/** Writes a WAV or FLAC file into a stream a stretch at a time. A write that fails throws
     RenderError, so a full disk stops the render at once rather than at the end. */
-class WavFileWriter
+class AudioFileWriter
 {
 public:
-    /** The name is only for messages. */
-    WavFileWriter (std::unique_ptr<juce::OutputStream> stream, const juce::String& name,
-                   double sampleRate, int numChannels, SampleFormat format);
-    ~WavFileWriter();
+    /** The name is only for messages. Throws RenderError for a format the type cannot
+        hold (FLAC has no floating-point samples). */
+    AudioFileWriter (std::unique_ptr<juce::OutputStream> stream, const juce::String& name, FileType type,
+                     double sampleRate, int numChannels, SampleFormat format);
+    ~AudioFileWriter();
 
     void write (const juce::AudioBuffer<float>& samples);
 
@@ -88,5 +102,5 @@ private:
     juce::String name;
     std::unique_ptr<juce::AudioFormatWriter> writer;
 
-    JUCE_DECLARE_NON_COPYABLE (WavFileWriter)
+    JUCE_DECLARE_NON_COPYABLE (AudioFileWriter)
 };

@@ -175,6 +175,15 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::
 
             options.jobs = text.getIntValue();
         }
+        else if (argument == "--format")
+        {
+            const auto text = reader.value().toLowerCase();
+
+            if (text != "wav" && text != "flac")
+                throw RenderError ("invalid --format '" + text + "' (wav or flac)");
+
+            options.batchType = text == "flac" ? FileType::flac : FileType::wav;
+        }
         else if (argument == "--seed")
         {
             const auto text = reader.value();
@@ -209,11 +218,18 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::
         for (const auto& file : files)
             options.inputs.add (pathFrom (file));
 
+        if (options.batchType == FileType::flac && options.format == SampleFormat::float32)
+            throw RenderError ("FLAC holds 16- or 24-bit samples, not 32-bit float (use --bits 16 or 24)");
+
         return options;
     }
 
     if (options.jobs != 0)
         throw RenderError ("--jobs is for --out-dir");
+
+    // A single OUTPUT's type comes from its name.
+    if (options.batchType.has_value())
+        throw RenderError ("--format is for --out-dir; OUTPUT is FLAC when its name ends in .flac");
 
     if (files.size() == 2)
     {
@@ -229,6 +245,9 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::
     if (options.plotFile != juce::File() && ! options.hasAudio())
         throw RenderError ("--plot needs INPUT and OUTPUT");
 
+    if (options.hasAudio() && fileTypeFor (options.output) == FileType::flac && options.format == SampleFormat::float32)
+        throw RenderError ("FLAC holds 16- or 24-bit samples, not 32-bit float (use --bits 16 or 24)");
+
     return options;
 }
 
@@ -240,10 +259,10 @@ juce::String usageText()
        ondravell-render [options] --save-state FILE
        ondravell-render --version
 
-Runs Ondravell over a WAV or AIFF file (mono or stereo, at its own sample rate)
-and writes the result as a WAV file with the same channels and rate. With
---out-dir, renders every INPUT with the same settings to DIR/<name>.wav,
-several at once.
+Runs Ondravell over a WAV, AIFF or FLAC file (mono or stereo, at its own sample
+rate) and writes the result with the same channels and rate: as FLAC when
+OUTPUT ends in .flac, as WAV otherwise. With --out-dir, renders every INPUT
+with the same settings to DIR/<name>.wav (or .flac), several at once.
 
 options:
   --set ID=VALUE      set a parameter in its own unit, e.g. --set RELEASE=200;
@@ -254,11 +273,12 @@ options:
   --block-size N      samples per processing block (default 512)
   --tail SECONDS      silence processed after the input ends, so that the rattle
                       and the reverb die away (default: from RELEASE, ROOM_SIZE, MIX)
-  --bits 16|24|32f    output sample format (default 24)
+  --bits 16|24|32f    output sample format (default 24; FLAC: 16 or 24)
   --seed N            make the rattle's noise reproducible
   --plot FILE.png     draw input, output and the level of the added rattle
   --out-dir DIR       render each INPUT to DIR/<its name>.wav
   --jobs N            with --out-dir: files rendered at once (default: one per core)
+  --format wav|flac   with --out-dir: the outputs' type (default wav)
   --quiet             no progress bar and no summary
   --version           print the version
   --help              show this help

@@ -12,6 +12,7 @@ struct RenderOptions
     juce::File outDir;                      // set for a batch: every input goes to outDir/<name>.wav
     juce::Array<juce::File> inputs;         // the batch's inputs, in command-line order
     int jobs = 0;                           // files rendered at once in a batch; 0 for one per core
+    std::optional<FileType> batchType;      // the batch's output type, WAV unless --format says
     int blockSize = 512;
     std::optional<double> tailSeconds;
     SampleFormat format = SampleFormat::int24;

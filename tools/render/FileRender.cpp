@@ -73,13 +73,14 @@ void FileRender::render (OutputFiles& outputs, const Renderer::ProgressCallback&
     Renderer::Result result;
 
     {
-        WavFileWriter wav (outputs.create (output), output.getFullPathName(), sampleRate, numChannels, options.format);
+        AudioFileWriter file (outputs.create (output), output.getFullPathName(), fileTypeFor (output),
+                              sampleRate, numChannels, options.format);
 
         result = Renderer::render (processor, job,
                                    [&] (juce::AudioBuffer<float>& destination) { reader.read (destination); },
                                    [&] (const juce::AudioBuffer<float>& in, const juce::AudioBuffer<float>& out)
                                    {
-                                       wav.write (out);
+                                       file.write (out);
 
                                        for (int channel = 0; channel < numChannels; ++channel)
                                            peak = juce::jmax (peak, out.getMagnitude (channel, 0, out.getNumSamples()));
@@ -88,7 +89,7 @@ void FileRender::render (OutputFiles& outputs, const Renderer::ProgressCallback&
                                            plot->add (in, out);
                                    },
                                    progress);
-        wav.finish();
+        file.finish();
     }
 
     if (result.nonFiniteInputSamples > 0)

@@ -41,13 +41,14 @@ namespace
             && std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), error);
     }
 
-    /** Where a batch writes each input: DIR/<name>.wav. */
+    /** Where a batch writes each input: DIR/<name>.wav or .flac. */
     juce::Array<BatchRender::Item> batchItems (const RenderOptions& options)
     {
         juce::Array<BatchRender::Item> items;
 
         for (const auto& input : options.inputs)
-            items.add ({ input, options.outDir.getChildFile (input.getFileNameWithoutExtension() + ".wav") });
+            items.add ({ input, options.outDir.getChildFile (input.getFileNameWithoutExtension()
+                                                             + extensionOf (options.batchType.value_or (FileType::wav))) });
 
         return items;
     }

@@ -156,7 +156,11 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderBatchRefusal, testing::Values (
     BatchRefusalCase { "no inputs",                { "--out-dir", "{dir}/out" },                                               "--out-dir needs at least one INPUT" },
     BatchRefusalCase { "plot",                     { "--out-dir", "{dir}/out", "--plot", "{dir}/out/p.png", "{dir}/a.wav" },   "--plot draws one file" },
     BatchRefusalCase { "jobs 0",                   { "--jobs", "0", "--out-dir", "{dir}/out", "{dir}/a.wav" },                 "invalid --jobs '0'" },
-    BatchRefusalCase { "jobs alone",               { "--jobs", "2", "{dir}/a.wav", "{dir}/out/a.wav" },                        "--jobs is for --out-dir" }),
+    BatchRefusalCase { "jobs alone",               { "--jobs", "2", "{dir}/a.wav", "{dir}/out/a.wav" },                        "--jobs is for --out-dir" },
+    BatchRefusalCase { "format alone",             { "--format", "flac", "{dir}/a.wav", "{dir}/out/a.flac" },                  "--format is for --out-dir" },
+    BatchRefusalCase { "format unknown",           { "--format", "mp3", "--out-dir", "{dir}/out", "{dir}/a.wav" },             "invalid --format 'mp3'" },
+    BatchRefusalCase { "float into FLAC batch",    { "--format", "flac", "--bits", "32f", "--out-dir", "{dir}/out", "{dir}/a.wav" }, "FLAC holds 16- or 24-bit samples" },
+    BatchRefusalCase { "float into FLAC file",     { "--bits", "32f", "{dir}/a.wav", "{dir}/out/a.FLAC" },                     "FLAC holds 16- or 24-bit samples" }),
     [] (const testing::TestParamInfo<BatchRefusalCase>& info)
     {
         return juce::String (info.param.what).replaceCharacter (' ', '_').toStdString();
