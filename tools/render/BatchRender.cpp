@@ -109,7 +109,7 @@ void BatchRender::renderItem (int index)
     {
         OutputFiles outputs;
         FileRender render (options, settings, item.input, item.output, {});
-        outcome.warnings = render.getInputWarnings();
+        outcome.warnings = render.getInputWarnings();     // kept even if the render fails
 
         render.render (outputs, [&] (double done)
                                 {
@@ -117,7 +117,7 @@ void BatchRender::renderItem (int index)
                                     return interrupted == 0;
                                 });
 
-        outcome.warnings = render.getInputWarnings();
+        outcome.warnings = render.getInputWarnings();     // now with the count of non-finite samples
         outputs.commit();
         outcome.summary = render.summary();
         outcome.succeeded = true;
