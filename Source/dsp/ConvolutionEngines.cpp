@@ -1,5 +1,7 @@
 #include "ConvolutionEngines.h"
 
+#include <cmath>
+
 namespace convolution
 {
     UniformStage::UniformStage (const float* h, size_t hLen, size_t blockSizeToUse, size_t sectionOffset,
@@ -169,14 +171,59 @@ namespace convolution
     }
 
     //==============================================================================
+    namespace
+    {
+        /** The sections for a given ascending list of block sizes, starting at offset;
+            empty if a block size would have no whole partition inside the response.
+            Every section after the first starts at least two of its blocks in, so that
+            its work can be spread over one block.
+        */
+        std::vector<SectionPlan> makeSections (const std::vector<size_t>& blockSizes, size_t offset, size_t hLen)
+        {
+            std::vector<SectionPlan> sections;
+
+            for (size_t i = 0; i < blockSizes.size(); ++i)
+            {
+                auto end = hLen;
+
+                if (i + 1 < blockSizes.size())
+                {
+                    end = std::max (offset, 2 * blockSizes[i + 1]);
+
+                    if (hLen < end + blockSizes[i + 1])
+                        return {};
+                }
+
+                sections.push_back ({ blockSizes[i], offset, roundUp (end - offset, blockSizes[i]) / blockSizes[i] });
+                offset = end;
+            }
+
+            return sections;
+        }
+
+        /** Estimated time per sample, in ns, on the machines the convolver was tuned on:
+            each section pays a transform pair and copies per sample of its blocks, which
+            grow slowly with the block size, and a multiply-accumulate per partition.
+        */
+        double estimateCost (const std::vector<SectionPlan>& sections) noexcept
+        {
+            constexpr double transformBase = 2.5, transformPerDoubling = 0.2, macPerPartition = 0.25;
+            double cost = 0.0;
+
+            for (const auto& section : sections)
+                cost += transformBase + transformPerDoubling * std::log2 (static_cast<double> (section.blockSize))
+                      + macPerPartition * static_cast<double> (section.numPartitions);
+
+            return cost;
+        }
+    }
+
     LayoutPlan planLayout (size_t hLen, size_t largestPartition, size_t hostBlockSize)
     {
-        // Measured best among heads of 32 to 128 taps and growth factors of 4 to 16 for
-        // responses of about 9000 samples: a 64-tap head, then 64-sample partitions up to
-        // 512, 512-sample ones up to 2048 and the largest allowed block after that. A
-        // host whose calls bring whole blocks of 64 samples or more needs no head: its
-        // block is transformed once when it arrives.
-        constexpr size_t headLength = 64, growthFactor = 8, smallestImmediateBlock = 64, largestBlock = 65536;
+        // A host whose calls bring whole blocks of 64 samples or more needs no head: its
+        // block is transformed once when it arrives. Otherwise a 64-tap head serves any
+        // call size, followed by 64-sample partitions.
+        constexpr size_t headLength = 64, smallestImmediateBlock = 64, largestBlock = 65536;
 
         LayoutPlan plan;
         size_t offset = 0;
@@ -192,26 +239,37 @@ namespace convolution
             offset = plan.headLength;
         }
 
-        size_t blockSize = plan.chunkSize;
+        if (offset >= hLen)
+            return plan;
 
-        while (offset < hLen)
+        // Every choice of larger block sizes after the first, the cheapest by estimate.
+        std::vector<size_t> largerSizes;
+
+        for (auto size = 2 * plan.chunkSize; size <= largestPartition; size *= 2)
+            largerSizes.push_back (size);
+
+        double bestCost = 0.0;
+
+        for (size_t choice = 0; choice < (size_t (1) << largerSizes.size()); ++choice)
         {
-            const auto nextBlockSize = std::min (blockSize * growthFactor, largestPartition);
+            std::vector<size_t> blockSizes { plan.chunkSize };
 
-            // The next stage starts at least two of its blocks into the response, so that
-            // its work can be spread over one block, and is only worth it if at least
-            // one of its partitions lies wholly inside the response.
-            const auto nextOffset = std::max (offset, 2 * nextBlockSize);
-            const bool grow = nextBlockSize > blockSize && hLen >= nextOffset + nextBlockSize;
+            for (size_t i = 0; i < largerSizes.size(); ++i)
+                if ((choice >> i) & 1)
+                    blockSizes.push_back (largerSizes[i]);
 
-            const auto end = grow ? nextOffset : hLen;
-            const auto numPartitions = roundUp (end - offset, blockSize) / blockSize;
+            auto sections = makeSections (blockSizes, offset, hLen);
 
-            if (numPartitions > 0)
-                plan.sections.push_back ({ blockSize, offset, numPartitions });
+            if (sections.empty())
+                continue;
 
-            offset = end;
-            blockSize = nextBlockSize;
+            const auto cost = estimateCost (sections);
+
+            if (plan.sections.empty() || cost < bestCost)
+            {
+                plan.sections = std::move (sections);
+                bestCost = cost;
+            }
         }
 
         return plan;
