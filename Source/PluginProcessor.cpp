@@ -18,6 +18,13 @@ namespace
     constexpr int defaultMaxBlockSize = 1024;
     constexpr int largestPreparedBlockSize = 16384;
     constexpr int maxChainChannels = 2;
+
+    // The largest host block the convolver makes its first partition. Hosts often
+    // split the block they announced (at automation points, loop ends), and every
+    // call that ends inside a first partition transforms it again, so a very long
+    // first partition would make those calls expensive; beyond this size a longer
+    // one saves little.
+    constexpr int largestConvolverHostBlock = 1024;
 }
 
 //==============================================================================
@@ -127,7 +134,19 @@ void OndravellAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
     // Every buffer the audio thread uses is sized here, off the audio thread; a host
     // block larger than announced is then processed in pieces rather than grow one.
     if (maximumExpectedSamplesPerBlock > 0)
+    {
         dryBuffer.setSize (maxChainChannels, juce::jmin (maximumExpectedSamplesPerBlock, largestPreparedBlockSize));
+
+        // Laying the response out again clears the convolver's history, so it happens
+        // only when the block it is laid out for changes.
+        const auto convolverBlockSize = juce::jmin (dryBuffer.getNumSamples(), largestConvolverHostBlock);
+
+        if (convolverBlockSize != convolverLaidOutFor)
+        {
+            convolver.prepareForHostBlockSize ((size_t) convolverBlockSize);
+            convolverLaidOutFor = convolverBlockSize;
+        }
+    }
 
     // A host that prepares at an unusable rate would leave the reverb with empty delay lines.
     if (! ChainLimits::isUsableSampleRate (sampleRate))

@@ -118,6 +118,7 @@ public:
 private:
     EnvelopeNoise envelopeNoise;
     PartitionedConvolver convolver;
+    int convolverLaidOutFor = 0;
     juce::IIRFilter preLowPass;
     juce::IIRFilter postLowPassL, postHighPassL;
     juce::IIRFilter postLowPassR, postHighPassR;

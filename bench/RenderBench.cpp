@@ -104,17 +104,22 @@ namespace
             throw std::runtime_error ("cannot write " + file.string());
     }
 
+    std::filesystem::path makeTemporaryFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ondravell-render-bench-XXXXXX").string();
+
+        if (mkdtemp (pattern.data()) == nullptr)
+            throw std::runtime_error ("cannot make a temporary folder");
+
+        return pattern;
+    }
+
     /** A temporary folder holding the generated input, removed at exit. */
     struct Material
     {
         Material()
         {
-            std::string pattern = (std::filesystem::temp_directory_path() / "ondravell-render-bench-XXXXXX").string();
-
-            if (mkdtemp (pattern.data()) == nullptr)
-                throw std::runtime_error ("cannot make a temporary folder");
-
-            folder = pattern;
+            folder = makeTemporaryFolder();
             input = folder / "drums.wav";
             writeDrumTrack (input, sampleRate, numFrames, 12345);
         }
@@ -134,12 +139,7 @@ namespace
     {
         Stems()
         {
-            std::string pattern = (std::filesystem::temp_directory_path() / "ondravell-render-bench-XXXXXX").string();
-
-            if (mkdtemp (pattern.data()) == nullptr)
-                throw std::runtime_error ("cannot make a temporary folder");
-
-            folder = pattern;
+            folder = makeTemporaryFolder();
             outputs = folder / "out";
             std::filesystem::create_directory (outputs);
 

@@ -12,21 +12,19 @@ set (ondravell_doc_dir "share/doc/ondravell")
 
 #==============================================================================
 # The plug-ins, where Debian puts them: /usr/lib/vst3, /usr/lib/lv2, /usr/lib/vst.
-if (TARGET Ondravell_VST3)
-    install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Ondravell_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
-             DESTINATION lib/vst3
-             COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL
-             FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-             DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-endif()
+# A plug-in bundle as a folder of plain files: hosts load its library, nobody runs it.
+function (ondravell_install_bundle format destination)
+    if (TARGET Ondravell_${format})
+        install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Ondravell_${format},JUCE_PLUGIN_ARTEFACT_FILE>>"
+                 DESTINATION ${destination}
+                 COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+                 DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+    endif()
+endfunction()
 
-if (TARGET Ondravell_LV2)
-    install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Ondravell_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>"
-             DESTINATION lib/lv2
-             COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL
-             FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
-             DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-endif()
+ondravell_install_bundle (VST3 lib/vst3)
+ondravell_install_bundle (LV2 lib/lv2)
 
 if (TARGET Ondravell_VST)
     install (FILES "$<TARGET_FILE:Ondravell_VST>"

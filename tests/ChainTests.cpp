@@ -227,22 +227,27 @@ TEST (SignalChain, RattleFollowsTheHitsAndDecaysWithRelease)
 
 TEST (SignalChain, OutputDoesNotDependOnBlockSize)
 {
-    const auto render = [] (int blockSize)
+    const auto render = [] (int announcedBlockSize, int blockSize)
     {
-        PreparedProcessor prepared (2);
+        PreparedProcessor prepared (2, sampleRate, announcedBlockSize);
         prepared.processor.wetParam->setValue (0.7f);
         auto buffer = drumHits (2, 20000);
         processInBlocks (prepared.processor, buffer, blockSize);
         return buffer;
     };
 
-    // Blocks longer than the 512 samples announced in prepareToPlay are processed in pieces.
-    const auto reference = render (512);
-    for (auto blockSize : { 1, 17, 64, 4096, 20000 })
+    // The convolver lays itself out for the announced block; calls shorter or longer
+    // than announced (processed in pieces) must not change the sound.
+    const auto reference = render (512, 512);
+
+    struct Case { int announced, blockSize; };
+    for (auto c : { Case { 512, 1 }, Case { 512, 17 }, Case { 512, 64 }, Case { 512, 4096 }, Case { 512, 20000 },
+                    Case { 64, 64 }, Case { 1024, 1024 }, Case { 1024, 100 }, Case { 4096, 4096 }, Case { 480, 480 } })
     {
-        const auto other = render (blockSize);
+        const auto other = render (c.announced, c.blockSize);
         for (int i = 0; i < 20000; ++i)
-            ASSERT_NEAR (other.getSample (0, i), reference.getSample (0, i), 1.0e-5f) << "block size " << blockSize;
+            ASSERT_NEAR (other.getSample (0, i), reference.getSample (0, i), 1.0e-5f)
+                << "announced " << c.announced << ", block size " << c.blockSize;
     }
 }
 

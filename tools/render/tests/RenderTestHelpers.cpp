@@ -123,16 +123,6 @@ juce::AudioBuffer<float> makeHits (int numChannels, int numSamples, double sampl
     return buffer;
 }
 
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample)
-{
-    file.deleteFile();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), sampleRate,
-                                                                          (unsigned int) samples.getNumChannels(),
-                                                                          bitsPerSample, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
-}
 
 void writeRepeatedWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate,
                        int numRepeats, int bitsPerSample)
@@ -146,6 +136,11 @@ void writeRepeatedWav (const juce::File& file, const juce::AudioBuffer<float>& s
 
     for (int i = 0; i < numRepeats; ++i)
         ASSERT_TRUE (writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()));
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample)
+{
+    writeRepeatedWav (file, samples, sampleRate, 1, bitsPerSample);
 }
 
 juce::AudioBuffer<float> readWav (const juce::File& file)
