@@ -6,6 +6,7 @@
 
 #include "CustomAudioParameters.h"
 #include "EnvelopeNoise.h"
+#include "dsp/FreeverbReverb.h"
 #include "dsp/PartitionedConvolver.h"
 
 #include <atomic>
@@ -119,11 +120,12 @@ private:
     EnvelopeNoise envelopeNoise;
     PartitionedConvolver convolver;
     int convolverLaidOutFor = 0;
-    juce::IIRFilter preLowPass;
-    juce::IIRFilter postLowPassL, postHighPassL;
-    juce::IIRFilter postLowPassR, postHighPassR;
-    juce::Reverb reverb;
-    juce::Reverb::Parameters reverbParams;
+    // Set only on the audio thread and in prepareToPlay, so the filters need no lock.
+    juce::SingleThreadedIIRFilter preLowPass;
+    juce::SingleThreadedIIRFilter postLowPassL, postHighPassL;
+    juce::SingleThreadedIIRFilter postLowPassR, postHighPassR;
+    chain::FreeverbReverb reverb;
+    chain::FreeverbReverb::Parameters reverbParams;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndravellAudioProcessor)
 };
