@@ -1,12 +1,15 @@
 #include "ChainLimits.h"
+#include "dsp/FreeverbReverb.h"
 
 #include <cmath>
 #include <limits>
 
 namespace
 {
-    // The reverb's combs feed back roomSize x 0.28 + 0.7 and damp by damping x 0.4.
-    constexpr double reverbRoomScale = 0.28, reverbRoomOffset = 0.7, reverbDampScale = 0.4;
+    // The reverb turns room size into comb feedback and damping into a damping factor.
+    constexpr double reverbRoomScale  = chain::FreeverbReverb::roomScale;
+    constexpr double reverbRoomOffset = chain::FreeverbReverb::roomOffset;
+    constexpr double reverbDampScale  = chain::FreeverbReverb::dampScale;
 
     // Just below the feedback at which the combs would ring for ever; the reverb then
     // takes about a minute to fall by 100 dB, and still always falls.
@@ -30,8 +33,7 @@ namespace
     // at any usable rate, and is longer than any setting in reach of a knob needs.
     constexpr double maxTailSeconds = 600.0;
 
-    // The reverb's longest comb line is 1640 samples at 44.1 kHz, the same time at any rate.
-    constexpr double reverbLongestLoopSeconds = 1640.0 / 44100.0;
+    constexpr double reverbLongestLoopSeconds = chain::FreeverbReverb::longestCombSeconds;
 
     /** The plain value with NaN read as the default and the rest limited to lowest..highest
         (infinities to the ends). */

@@ -21,6 +21,12 @@ class FreeverbReverb
 public:
     using Parameters = juce::Reverb::Parameters;
 
+    /** How room size and damping become the combs' feedback and damping factor. */
+    static constexpr float roomScale = 0.28f, roomOffset = 0.7f, dampScale = 0.4f;
+
+    /** The longest comb line (the right channel's last), as a time: the same at any rate. */
+    static constexpr double longestCombSeconds = (1617.0 + 23.0) / 44100.0;
+
     FreeverbReverb()
     {
         setParameters (Parameters());
@@ -39,8 +45,8 @@ public:
         const bool frozen = isFrozen (newParams.freezeMode);
         inputGain = frozen ? 0.0f : 0.015f;
 
-        damping .setTargetValue (frozen ? 0.0f : newParams.damping * 0.4f);
-        feedback.setTargetValue (frozen ? 1.0f : newParams.roomSize * 0.28f + 0.7f);
+        damping .setTargetValue (frozen ? 0.0f : newParams.damping * dampScale);
+        feedback.setTargetValue (frozen ? 1.0f : newParams.roomSize * roomScale + roomOffset);
     }
 
     /** Sizes the delay lines for a sample rate (allocates when a size changes) and clears them. */
