@@ -201,6 +201,24 @@ namespace
         return run;
     }
 
+    /** Runs the renderer once as one timed iteration; false (and the benchmark marked
+        as failed) when it did not succeed. */
+    bool timeRun (benchmark::State& state, std::vector<std::string> arguments)
+    {
+        const auto run = runQuietly (std::move (arguments));
+
+        if (! run.succeeded)
+        {
+            state.SkipWithError ("the renderer failed");
+            return false;
+        }
+
+        state.SetIterationTime (run.seconds);
+        state.counters["peak_MB"] = run.peakMegabytes;
+        return true;
+    }
+
+
     // Twenty minutes of 96 kHz stereo, rendered with the default settings into a 24-bit
     // WAV, with and without the picture.
     void renderDrumTrack (benchmark::State& state, bool withPlot)
@@ -216,16 +234,8 @@ namespace
 
             arguments.insert (arguments.end(), { material.input.string(), (material.folder / "out.wav").string() });
 
-            const auto run = runQuietly (arguments);
-
-            if (! run.succeeded)
-            {
-                state.SkipWithError ("the renderer failed");
+            if (! timeRun (state, arguments))
                 break;
-            }
-
-            state.SetIterationTime (run.seconds);
-            state.counters["peak_MB"] = run.peakMegabytes;
         }
 
         state.SetItemsProcessed (state.iterations() * numFrames);
@@ -248,16 +258,8 @@ namespace
             for (const auto& input : stems.inputs)
                 arguments.push_back (input.string());
 
-            const auto run = runQuietly (arguments);
-
-            if (! run.succeeded)
-            {
-                state.SkipWithError ("the renderer failed");
+            if (! timeRun (state, arguments))
                 break;
-            }
-
-            state.SetIterationTime (run.seconds);
-            state.counters["peak_MB"] = run.peakMegabytes;
         }
 
         state.SetItemsProcessed (state.iterations() * numStems * stemFrames);

@@ -185,9 +185,9 @@ def correlation(a, b):
 def make_drums(work):
     """Sequences the demo's drum loop from Debian's hydrogen-data kit; returns
     (rate, samples, hit positions in samples)."""
-    spec = importlib.util.spec_from_file_location("make_drum_loop", os.path.join(REPO, "tools", "demo", "make_drum_loop.py"))
-    loop = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(loop)
+    location = importlib.util.spec_from_file_location("make_drum_loop", os.path.join(REPO, "tools", "demo", "make_drum_loop.py"))
+    loop = importlib.util.module_from_spec(location)
+    location.loader.exec_module(loop)
     if not os.path.isdir(loop.DEFAULT_KIT):
         raise SystemExit(f"daw: the drum kit {loop.DEFAULT_KIT} is missing (Debian's hydrogen-data, from scripts/install-deps.sh)")
     rate, samples = loop.make_loop(loop.DEFAULT_KIT)

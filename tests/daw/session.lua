@@ -36,7 +36,7 @@ local function fail (message)
 	os.exit (3)
 end
 
-local function pluginSpec ()
+local function pluginIdentity ()
 	if format == "VST3" then return "Ondravell", ARDOUR.PluginType.VST3 end
 	if format == "VST"  then return "Ondravell", ARDOUR.PluginType.LXVST end
 	if format == "LV2"  then return lv2Uri, ARDOUR.PluginType.LV2 end
@@ -204,10 +204,10 @@ AudioEngine:set_backend ("None (Dummy)", "", "")
 if mode == "create" then
 	if not create_session (dir, name, 44100) then fail ("cannot create session " .. dir) end
 
-	local pluginName, pluginType = pluginSpec ()
+	local pluginName, pluginType = pluginIdentity ()
 
-	for _, spec in ipairs ({ { "stereo", 2 }, { "mono", 1 } }) do
-		local trackName, channels = spec[1], spec[2]
+	for _, layout in ipairs ({ { "stereo", 2 }, { "mono", 1 } }) do
+		local trackName, channels = layout[1], layout[2]
 		local track = Session:new_audio_track (channels, channels, nil, 1, trackName,
 		                                       ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
 		-- As Ardour's track dialog makes them by default: the track keeps its channel count.
@@ -222,24 +222,21 @@ if mode == "create" then
 		report ("track", trackName, track:n_inputs ():n_audio (), track:n_outputs ():n_audio ())
 	end
 
-	waitForCycles ()
+	-- Reports and bounces each track at one stage, then lets the engine run a few cycles.
+	local function reportAndBounceEach (stage, afterwards)
+		waitForCycles ()
 
-	for _, trackName in ipairs ({ "stereo", "mono" }) do
-		local track = Session:route_by_name (trackName):to_track ()
-		local proc = findProcessor (track, "Ondravell")
-		reportPlugin (trackName, "fresh", proc)
-		bounce (track, trackName, "fresh")
-		setChanges (proc)
+		for _, trackName in ipairs ({ "stereo", "mono" }) do
+			local track = Session:route_by_name (trackName):to_track ()
+			local proc = findProcessor (track, "Ondravell")
+			reportPlugin (trackName, stage, proc)
+			bounce (track, trackName, stage)
+			if afterwards then afterwards (proc) end
+		end
 	end
 
-	waitForCycles ()
-
-	for _, trackName in ipairs ({ "stereo", "mono" }) do
-		local track = Session:route_by_name (trackName):to_track ()
-		local proc = findProcessor (track, "Ondravell")
-		reportPlugin (trackName, "changed", proc)
-		bounce (track, trackName, "changed")
-	end
+	reportAndBounceEach ("fresh", setChanges)
+	reportAndBounceEach ("changed", nil)
 
 	Session:save_state ("", false, false, false, false, false)
 	report ("done", mode)
