@@ -1,10 +1,10 @@
 #include "PluginProcessor.h"
-#include "PluginEditor.h"
-#include "StateBlob.h"
-#include "ChainLimits.h"
-#include "WindowManagerAtoms.h"
-
-#include <BinaryData.h>
+#include "editor/PluginEditor.h"
+#include "state/StateBlob.h"
+#include "dsp/ChainLimits.h"
+#include "editor/WindowManagerAtoms.h"
+#include "parameters/ParameterTable.h"
+#include "dsp/EmbeddedImpulseResponse.h"
 
 namespace
 {
@@ -45,54 +45,41 @@ OndravellAudioProcessor::OndravellAudioProcessor (PartitionedConvolver::Layout c
 
     const auto flagChange = [this] { parametersChanged = true; };
 
-    const auto addFloat = [&] (CustomAudioParameterFloat*& member, const char* id, const char* name,
-                               float minValue, float maxValue, float defaultValue, float initialValue, const char* label)
-    {
-        member = new CustomAudioParameterFloat (id, name, minValue, maxValue, defaultValue, initialValue, flagChange, label);
-        addParameter (member);
-    };
+    for (const auto& entry : ParameterTable::entries)
+        addParameter (ParameterTable::create (entry, flagChange).release());
 
-    const auto addLog = [&] (CustomAudioParameterDoubleLog*& member, const char* id, const char* name, double defaultValue)
-    {
-        member = new CustomAudioParameterDoubleLog (id, name, 10.0, 20000.0, defaultValue, defaultValue, flagChange, "Hz");
-        addParameter (member);
-    };
+    attackParam   = parameterAt<CustomAudioParameterFloat>     (ParameterTable::attack);
+    releaseParam  = parameterAt<CustomAudioParameterFloat>     (ParameterTable::release);
+    lpPreParam    = parameterAt<CustomAudioParameterDoubleLog> (ParameterTable::lpPre);
+    lpPostParam   = parameterAt<CustomAudioParameterDoubleLog> (ParameterTable::lpPost);
+    hpPostParam   = parameterAt<CustomAudioParameterDoubleLog> (ParameterTable::hpPost);
+    roomSizeParam = parameterAt<CustomAudioParameterFloat>     (ParameterTable::roomSize);
+    dampingParam  = parameterAt<CustomAudioParameterFloat>     (ParameterTable::damping);
+    mixParam      = parameterAt<CustomAudioParameterFloat>     (ParameterTable::mix);
+    widthParam    = parameterAt<CustomAudioParameterFloat>     (ParameterTable::width);
+    panParam      = parameterAt<CustomAudioParameterFloat>     (ParameterTable::pan);
+    wetParam      = parameterAt<CustomAudioParameterFloat>     (ParameterTable::wet);
+    gainParam     = parameterAt<CustomAudioParameterFloat>     (ParameterTable::gain);
 
-    addFloat (attackParam,   "ATTACK",    "Attack",    0.01f,   100.0f, 8.0f,  8.0f,  "ms");
-    addFloat (releaseParam,  "RELEASE",   "Release",   0.01f,  1000.0f, 80.0f, 80.0f, "ms");
-    addLog   (lpPreParam,    "LP_PRE",    "LP Pre",    100.0);
-    addLog   (lpPostParam,   "LP_POST",   "LP Post",   7000.0);
-    addLog   (hpPostParam,   "HP_POST",   "HP Post",   450.0);
-    addFloat (roomSizeParam, "ROOM_SIZE", "Room Size", 0.0f,     1.0f, 0.0f,  0.0f,  "%");
-    addFloat (dampingParam,  "DAMPING",   "Damping",   0.0f,     1.0f, 1.0f,  1.0f,  "%");
-    addFloat (mixParam,      "MIX",       "Mix",       0.0f,     1.0f, 0.1f,  0.1f,  "%");
-    addFloat (widthParam,    "WIDTH",     "Width",     0.0f,     1.0f, 0.0f,  0.0f,  "%");
-    addFloat (panParam,      "PAN",       "Pan",       0.0f,     1.0f, 0.5f,  0.5f,  "");
-    addFloat (wetParam,      "WET",       "Dry/Wet",   0.0f,     1.0f, 0.1f,  0.1f,  "%");
-    addFloat (gainParam,     "GAIN",      "Gain",    -12.0f,    12.0f, 0.0f,  1.0f,  "dB");
+    envelopeNoise.attackCoefficient  = EnvelopeNoise::coefficientFor (ChainLimits::timeMs (*attackParam),  getSampleRate());
+    envelopeNoise.releaseCoefficient = EnvelopeNoise::coefficientFor (ChainLimits::timeMs (*releaseParam), getSampleRate());
+}
 
-    envelopeNoise.attackCoefficient  = EnvelopeNoise::coefficientFor (8.0f,  getSampleRate());
-    envelopeNoise.releaseCoefficient = EnvelopeNoise::coefficientFor (80.0f, getSampleRate());
+template <typename ParameterType>
+ParameterType* OndravellAudioProcessor::parameterAt (int hostIndex) const
+{
+    auto* parameter = dynamic_cast<ParameterType*> (getParameters()[hostIndex]);
+    jassert (parameter != nullptr);
+    return parameter;
 }
 
 OndravellAudioProcessor::~OndravellAudioProcessor() = default;
 
 void OndravellAudioProcessor::loadImpulseResponse()
 {
-    juce::WavAudioFormat wavFormat;
-    std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (new juce::MemoryInputStream (BinaryData::Snare03_A_wav,
-                                                                                                             (size_t) BinaryData::Snare03_A_wavSize,
-                                                                                                             false),
-                                                                                 true));
     // Without a readable response the convolver stays empty and the chain runs on silence.
-    if (reader == nullptr || reader->numChannels == 0 || reader->lengthInSamples <= 0)
-        return;
-
-    const auto numFrames = (int) reader->lengthInSamples;
-    impulseResponseSampleRate = reader->sampleRate;
-    irBuffer.setSize ((int) reader->numChannels, numFrames);
-    reader->read (&irBuffer, 0, numFrames, 0, true, true);
-    convolver.init (convolverPartitionSize, irBuffer.getReadPointer (0), (size_t) numFrames);
+    if (EmbeddedImpulseResponse::decode (irBuffer, impulseResponseSampleRate))
+        convolver.init (convolverPartitionSize, irBuffer.getReadPointer (0), (size_t) irBuffer.getNumSamples());
 }
 
 //==============================================================================

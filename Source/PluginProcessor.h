@@ -2,10 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_formats/juce_audio_formats.h>
 
-#include "CustomAudioParameters.h"
-#include "EnvelopeNoise.h"
+#include "parameters/CustomAudioParameters.h"
+#include "dsp/EnvelopeNoise.h"
 #include "dsp/FreeverbReverb.h"
 #include "dsp/PartitionedConvolver.h"
 
@@ -96,6 +95,9 @@ private:
     };
 
     void loadImpulseResponse();
+
+    template <typename ParameterType>
+    ParameterType* parameterAt (int hostIndex) const;
     void updateCoefficients();
     void updateFilters (double sampleRate);
 

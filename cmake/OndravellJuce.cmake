@@ -2,10 +2,21 @@
 
 find_package (Threads REQUIRED)
 
-# Debian's JUCE leaves out the bundled image and compression libraries; the
-# system ones take their place wherever juce_graphics or juce_core are compiled.
-add_library (ondravell_system_libraries INTERFACE)
-target_link_libraries (ondravell_system_libraries INTERFACE PNG::PNG JPEG::JPEG ZLIB::ZLIB Threads::Threads)
+# What every target that compiles JUCE's modules shares: the JUCE options we build
+# with and, since Debian's JUCE leaves out its bundled image and compression
+# libraries, the system ones in their place. The plug-in, its tests, the host
+# tests and the tools all link this one target.
+add_library (ondravell_juce_settings INTERFACE)
+target_compile_definitions (ondravell_juce_settings INTERFACE
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0)
+target_link_libraries (ondravell_juce_settings INTERFACE
+    PNG::PNG JPEG::JPEG ZLIB::ZLIB Threads::Threads
+    juce::juce_recommended_config_flags)
 
 # Warnings are errors in our own sources only: JUCE's module sources and the
 # generated binary data are compiled into the same targets, so the flags go on

@@ -1,8 +1,8 @@
 #include "AllocationCounter.h"
 #include "ProcessorFixture.h"
-#include "ChainLimits.h"
+#include "dsp/ChainLimits.h"
+#include "dsp/EmbeddedImpulseResponse.h"
 
-#include <BinaryData.h>
 
 #include <cmath>
 #include <limits>
@@ -78,19 +78,12 @@ namespace
 //==============================================================================
 TEST (ImpulseResponse, EmbeddedWavDecodesAsExpected)
 {
-    juce::WavAudioFormat format;
-    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::MemoryInputStream (BinaryData::Snare03_A_wav,
-                                                                                                          (size_t) BinaryData::Snare03_A_wavSize,
-                                                                                                          false),
-                                                                             true));
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->numChannels, 2u);
-    EXPECT_EQ (reader->sampleRate, 44100.0);
-    EXPECT_EQ (reader->lengthInSamples, 9228);
-    EXPECT_EQ (reader->bitsPerSample, 24u);
-
-    juce::AudioBuffer<float> samples (2, 9228);
-    reader->read (&samples, 0, 9228, 0, true, true);
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+    ASSERT_TRUE (EmbeddedImpulseResponse::decode (samples, sampleRate));
+    EXPECT_EQ (samples.getNumChannels(), 2);
+    EXPECT_EQ (sampleRate, 44100.0);
+    ASSERT_EQ (samples.getNumSamples(), 9228);
     EXPECT_NEAR (juce::Decibels::gainToDecibels (samples.getMagnitude (0, 0, 9228)), -0.1f, 0.1f);
 
     for (int i = 0; i < 9228; ++i)

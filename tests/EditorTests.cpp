@@ -1,5 +1,5 @@
 #include "ProcessorFixture.h"
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 #include <BinaryData.h>
 

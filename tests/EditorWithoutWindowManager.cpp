@@ -1,4 +1,4 @@
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 

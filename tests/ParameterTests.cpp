@@ -1,4 +1,4 @@
-#include "CustomAudioParameters.h"
+#include "parameters/CustomAudioParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "state/StateBlob.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,5 @@ inline CustomAudioParameterGeneral& parameterAt (OndravellAudioProcessor& proces
 
 inline juce::MemoryBlock blobFromText (const juce::String& xmlText)
 {
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-    out.write (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return blob;
+    return StateBlob::frame (xmlText);
 }

@@ -1,6 +1,6 @@
 #include "ProcessorFixture.h"
-#include "NumberText.h"
-#include "PluginEditor.h"
+#include "parameters/NumberText.h"
+#include "editor/PluginEditor.h"
 
 #include <array>
 #include <atomic>

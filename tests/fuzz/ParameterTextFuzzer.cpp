@@ -7,7 +7,7 @@
     number through by design and is only run for crashes.
 */
 
-#include "CustomAudioParameters.h"
+#include "parameters/CustomAudioParameters.h"
 
 #include <cmath>
 #include <cstdint>

@@ -14,6 +14,7 @@
 */
 
 #include "PluginProcessor.h"
+#include "state/StateBlob.h"
 
 #include <cmath>
 #include <cstdint>
@@ -24,8 +25,6 @@
 
 namespace
 {
-    constexpr juce::uint32 blobMagic = 0x21324356;
-
     [[noreturn]] void fail (const char* what, const juce::String& parameter = {})
     {
         std::fprintf (stderr, "\nstate restore broke its contract: %s %s\n", what, parameter.toRawUTF8());
@@ -159,7 +158,7 @@ namespace
         const auto accepted = processor.parametersChanged.load();
         const auto numParameters = processor.getParameters().size();
 
-        if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != blobMagic)
+        if (size <= StateBlob::headerSize || juce::ByteOrder::littleEndianInt (data) != StateBlob::magic)
             check (! accepted, "data without the blob header is accepted");
 
         if (! accepted)
@@ -196,11 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     restoreAndCheck (data, (int) size);
 
-    if (size < 4 || juce::ByteOrder::littleEndianInt (data) != blobMagic)
+    if (size < 4 || juce::ByteOrder::littleEndianInt (data) != StateBlob::magic)
     {
         juce::MemoryBlock blob;
         juce::MemoryOutputStream out (blob, false);
-        out.writeInt ((int) blobMagic);
+        out.writeInt ((int) StateBlob::magic);
         out.writeInt ((int) size);
         out.write (data, size);
         out.writeByte (0);

@@ -22,6 +22,10 @@
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "editor/EditorLayout.h"
+#include "DejaVuFonts.h"
+
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -42,13 +46,13 @@ namespace Palette
     const juce::Colour capLight     { 0xff76787e };
 }
 
-constexpr int editorWidth  = 486;
-constexpr int editorHeight = 465;
+constexpr int editorWidth  = EditorLayout::width;
+constexpr int editorHeight = EditorLayout::height;
 constexpr int numFrames    = 128;
 
 // The box the wordmark must stay inside: presses on it (grown by a few pixels) open
 // the about panel, so no part of the name may spill out of it.
-const juce::Rectangle<int> wordmarkBox { 134, 30, 352 - 134 + 1, 54 - 30 + 1 };
+const juce::Rectangle<int> wordmarkBox = EditorLayout::wordmark();
 
 struct KnobPosition
 {
@@ -56,20 +60,25 @@ struct KnobPosition
     juce::Rectangle<int> bounds;
 };
 
-// The editor places its sliders at exactly these rectangles; the film-strip frames are
-// copied there unscaled, so the art underneath has to line up to the pixel.
-const KnobPosition knobPositions[] =
+// The names painted under the knobs, in the layout's order.
+const char* const knobCaptions[EditorLayout::numKnobs] =
 {
-    { "ATTACK",    {  77, 142, 81, 81 } },
-    { "RELEASE",   { 204, 141, 81, 81 } },
-    { "GAIN",      { 331, 142, 81, 81 } },
-    { "HIGHPASS",  {  82, 246, 72, 72 } },
-    { "LOWPASS",   { 208, 246, 72, 72 } },
-    { "PAN",       { 335, 247, 72, 72 } },
-    { "ROOM SIZE", {  93, 349, 48, 48 } },
-    { "ROOM MIX",  { 220, 349, 48, 48 } },
-    { "MIX",       { 347, 350, 48, 48 } },
+    "ATTACK", "RELEASE", "GAIN",
+    "HIGHPASS", "LOWPASS", "PAN",
+    "ROOM SIZE", "ROOM MIX", "MIX",
 };
+
+// The editor places its sliders at exactly the layout's rectangles; the film-strip
+// frames are copied there unscaled, so the art underneath has to line up to the pixel.
+const auto knobPositions = []
+{
+    std::array<KnobPosition, EditorLayout::numKnobs> positions {};
+
+    for (size_t i = 0; i < positions.size(); ++i)
+        positions[i] = { knobCaptions[i], EditorLayout::knobs[i].bounds() };
+
+    return positions;
+}();
 
 /** Pointer angle of a strip frame, in radians clockwise from straight up. */
 float frameAngle (int frame)
@@ -98,43 +107,6 @@ void drawPixelForPixel (juce::Graphics& g, const juce::Image& picture, juce::Poi
                                          .translated ((float) topLeft.x, (float) topLeft.y));
 }
 
-//==============================================================================
-/** Loads the two DejaVu faces straight from their files, so that no font lookup by
-    family name (which depends on what else is installed) can pick another face. */
-class Typefaces
-{
-public:
-    Typefaces()
-        : book (load ("DejaVuSans.ttf")),
-          bold (load ("DejaVuSans-Bold.ttf"))
-    {
-    }
-
-    bool isValid() const    { return book != nullptr && bold != nullptr; }
-
-    juce::Font regular (float height, float kerning = 0.0f) const
-    {
-        return juce::Font (book).withHeight (height).withExtraKerningFactor (kerning);
-    }
-
-    juce::Font heavy (float height, float kerning = 0.0f) const
-    {
-        return juce::Font (bold).withHeight (height).withExtraKerningFactor (kerning);
-    }
-
-private:
-    static juce::Typeface::Ptr load (const juce::String& fileName)
-    {
-        juce::MemoryBlock data;
-
-        if (! juce::File ("/usr/share/fonts/truetype/dejavu").getChildFile (fileName).loadFileAsData (data))
-            return nullptr;
-
-        return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
-    }
-
-    juce::Typeface::Ptr book, bold;
-};
 
 //==============================================================================
 /** Draws one machined knob: a knurled dark skirt, a spun-metal cap and an amber
@@ -336,7 +308,7 @@ public:
 class BackgroundPainter
 {
 public:
-    explicit BackgroundPainter (const Typefaces& fontsToUse) : fonts (fontsToUse) {}
+    explicit BackgroundPainter (const DejaVuFonts& fontsToUse) : fonts (fontsToUse) {}
 
     /** The face at `scale` pixels per design pixel, with a wordmark layer rendered at
         the same scale. */
@@ -442,7 +414,7 @@ private:
         g.drawRoundedRectangle (box.reduced (0.5f), corner, 1.0f);
 
         // Heading, centred on the group and flanked by hairlines.
-        const auto font = fonts.heavy (12.5f, 0.28f);
+        const auto font = fonts.bold (12.5f, 0.28f);
         const auto textWidth = (float) font.getStringWidth (heading) - font.getExtraKerningFactor() * font.getHeight();
         const auto headingY = box.getY() + 8.0f;
         const auto textArea = juce::Rectangle<float> (textWidth, 13.0f).withCentre ({ box.getCentreX(), headingY + 6.5f });
@@ -482,7 +454,7 @@ private:
         drawPixelForPixel (g, KnobPainter::renderFrame (size, frameAngle (0), scale), knob.bounds.getPosition(), scale);
 
         const auto labelTop = (float) knob.bounds.getBottom() + (size > 75 ? 2.0f : 3.0f);
-        g.setFont (fonts.heavy (11.0f, 0.14f));
+        g.setFont (fonts.bold (11.0f, 0.14f));
         g.setColour (Palette::labelText.withAlpha (0.88f));
         g.drawText (knob.label, juce::Rectangle<float> (centre.x - 60.0f, labelTop, 120.0f, 12.0f),
                     juce::Justification::centred, false);
@@ -580,7 +552,7 @@ private:
                     juce::Justification::centred, false);
     }
 
-    const Typefaces& fonts;
+    const DejaVuFonts& fonts;
 };
 
 //==============================================================================
@@ -755,7 +727,7 @@ int run (const juce::StringArray& args)
         return 1;
     }
 
-    Typefaces fonts;
+    DejaVuFonts fonts;
 
     if (! fonts.isValid())
     {

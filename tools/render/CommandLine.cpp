@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 #include "RenderError.h"
 
-#include "NumberText.h"
+#include "parameters/NumberText.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "ParameterText.h"
 #include "RenderError.h"
 
-#include "CustomAudioParameters.h"
-#include "NumberText.h"
+#include "parameters/CustomAudioParameters.h"
+#include "parameters/NumberText.h"
 
 
 namespace

@@ -1,5 +1,6 @@
 #include "Plot.h"
 #include "RenderError.h"
+#include "DejaVuFonts.h"
 
 #include <numeric>
 
@@ -23,40 +24,6 @@ namespace Palette
 
 constexpr float levelWindowSeconds = 0.010f;
 constexpr float levelRangeDecibels = 96.0f;
-
-//==============================================================================
-/** DejaVu Sans loaded from its files, so that the picture does not depend on what a
-    font lookup by family name finds; falls back to JUCE's default face without them. */
-class Fonts
-{
-public:
-    Fonts()
-        : regularFace (load ("DejaVuSans.ttf")),
-          boldFace (load ("DejaVuSans-Bold.ttf"))
-    {
-    }
-
-    juce::Font regular (float size) const    { return make (regularFace, size, juce::Font::plain); }
-    juce::Font bold (float size) const       { return make (boldFace != nullptr ? boldFace : regularFace, size, juce::Font::bold); }
-
-private:
-    static juce::Typeface::Ptr load (const juce::String& fileName)
-    {
-        juce::MemoryBlock data;
-
-        if (! juce::File ("/usr/share/fonts/truetype/dejavu").getChildFile (fileName).loadFileAsData (data))
-            return nullptr;
-
-        return juce::Typeface::createSystemTypefaceFor (data.getData(), data.getSize());
-    }
-
-    static juce::Font make (juce::Typeface::Ptr face, float size, int fallbackStyle)
-    {
-        return face != nullptr ? juce::Font (face).withHeight (size) : juce::Font (size, fallbackStyle);
-    }
-
-    juce::Typeface::Ptr regularFace, boldFace;
-};
 
 //==============================================================================
 /** Maps seconds onto the horizontal pixel range shared by every panel. */
@@ -332,7 +299,7 @@ private:
 
     juce::Graphics& g;
     const PlotData& data;
-    Fonts fonts;
+    DejaVuFonts fonts;
     TimeAxis axis { 0.0f, 1.0f, 1.0 };
     double inputEnd = 0.0;
 };

@@ -2,7 +2,7 @@
 #include "ParameterText.h"
 #include "RenderError.h"
 
-#include "StateBlob.h"
+#include "state/StateBlob.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
     on a headless machine run it under xvfb-run.
 */
 
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 #include <X11/Xlib.h>
 

@@ -4,6 +4,7 @@
 #include "KnobLookAndFeels.h"
 #include "AboutTab.h"
 #include "ArtworkImage.h"
+#include "EditorLayout.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -44,7 +45,7 @@ public:
         a label shows a trailing space). */
     static juce::String valueBubbleText (const juce::AudioProcessorParameter&, float normalisedValue);
 
-    static constexpr int numKnobs = 9;
+    static constexpr int numKnobs = EditorLayout::numKnobs;
 
 private:
     //==============================================================================
@@ -59,8 +60,7 @@ private:
     MidKnob midKnobLook;
     SmallKnob smallKnobLook;
 
-    // Drawn from its double-size picture on HiDPI screens, over the same 486 x 465
-    // logical pixels.
+    // Drawn from its double-size picture on HiDPI screens, over the same logical pixels.
     ArtworkImage background;
 
     // In the order of the knob table; deleted in the destructor's body, while the

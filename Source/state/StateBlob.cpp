@@ -1,14 +1,12 @@
 #include "StateBlob.h"
-#include "CustomAudioParameters.h"
-#include "NumberText.h"
+#include "parameters/CustomAudioParameters.h"
+#include "parameters/NumberText.h"
 
 #include <cstdio>
 #include <string_view>
 
 namespace
 {
-    constexpr juce::uint32 xmlBlobMagic = 0x21324356;
-
     /** Whether text is valid UTF-8 in the strict sense: no stray or missing
         continuation bytes, no overlong forms, no surrogates, nothing above U+10FFFF.
         JUCE's XML parser steps over the bytes that a lead byte announces without
@@ -150,7 +148,7 @@ namespace
         checks miss still lands inside the buffer. */
     std::unique_ptr<juce::XmlElement> parseBlob (const void* data, int sizeInBytes)
     {
-        if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != xmlBlobMagic)
+        if (sizeInBytes <= StateBlob::headerSize || juce::ByteOrder::littleEndianInt (data) != StateBlob::magic)
             return {};
 
         const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
@@ -158,8 +156,8 @@ namespace
         if (length <= 0)
             return {};
 
-        const auto textLength = juce::jmin (sizeInBytes - 8, length);
-        const auto* text = static_cast<const char*> (data) + 8;
+        const auto textLength = juce::jmin (sizeInBytes - StateBlob::headerSize, length);
+        const auto* text = static_cast<const char*> (data) + StateBlob::headerSize;
 
         // All of it: the parser can step over a zero byte (after "&#", for one) and read on.
         if (! isStrictUtf8 (reinterpret_cast<const juce::uint8*> (text), textLength)
@@ -194,14 +192,21 @@ void StateBlob::write (const juce::Array<juce::AudioProcessorParameter*>& parame
 
     xml << "/>";
 
-    const auto textBytes = xml.getNumBytesAsUTF8();
+    destData = frame (xml);
+}
 
-    destData.reset();
-    juce::MemoryOutputStream out (destData, false);
-    out.writeInt ((int) xmlBlobMagic);
+juce::MemoryBlock StateBlob::frame (const juce::String& xmlText)
+{
+    const auto textBytes = xmlText.getNumBytesAsUTF8();
+
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt ((int) magic);
     out.writeInt ((int) textBytes);
-    out.write (xml.toRawUTF8(), textBytes);
+    out.write (xmlText.toRawUTF8(), textBytes);
     out.writeByte (0);
+    out.flush();
+    return blob;
 }
 
 bool StateBlob::restore (const juce::Array<juce::AudioProcessorParameter*>& parameters, const void* data, int sizeInBytes)

@@ -15,6 +15,15 @@ struct StateBlob
 {
     static constexpr const char* tagName = "ONDRAVELL";
 
+    /** The framing around the XML text, as JUCE's copyXmlToBinary lays it out: this
+        number and the text's length in bytes, both 32-bit little-endian, then the
+        text and a terminating zero byte. */
+    static constexpr juce::uint32 magic = 0x21324356;
+    static constexpr int headerSize = 8;
+
+    /** A blob holding xmlText in that framing. */
+    static juce::MemoryBlock frame (const juce::String& xmlText);
+
     /** Replaces destData with the blob for every parameter of the family in the list. */
     static void write (const juce::Array<juce::AudioProcessorParameter*>& parameters, juce::MemoryBlock& destData);
 

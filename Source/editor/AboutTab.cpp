@@ -1,5 +1,6 @@
 #include "AboutTab.h"
 #include "ArtworkImage.h"
+#include "EditorLayout.h"
 
 #include <BinaryData.h>
 
@@ -55,7 +56,7 @@ aboutTab::aboutTab()
     logoDrawable = juce::Drawable::createFromImageData (BinaryData::logo_png, BinaryData::logo_pngSize);
     doubleSizeLogoDrawable = juce::Drawable::createFromImageData (BinaryData::logo2x_png, BinaryData::logo2x_pngSize);
 
-    setSize (323, 200);
+    setSize (EditorLayout::aboutCardWidth, EditorLayout::aboutCardHeight);
 }
 
 aboutTab::~aboutTab()
@@ -73,10 +74,10 @@ void aboutTab::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xd1000000), 160.0f, 0.0f,
                                              juce::Colour (0xd6000000), 160.0f, 200.0f,
                                              false));
-    g.fillRect (0, 0, 323, 200);
+    g.fillRect (getLocalBounds());
 
     g.setColour (juce::Colour (0x3cffffff));
-    g.drawRect (0, 0, 323, 200, 1);
+    g.drawRect (getLocalBounds(), 1);
 
     auto* logo = (drawsAboveDesignResolution (g) && doubleSizeLogoDrawable != nullptr) ? doubleSizeLogoDrawable.get()
                                                                                        : logoDrawable.get();

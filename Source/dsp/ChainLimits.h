@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CustomAudioParameters.h"
+#include "parameters/CustomAudioParameters.h"
 
 //==============================================================================
 /**

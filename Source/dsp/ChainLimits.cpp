@@ -1,5 +1,5 @@
 #include "ChainLimits.h"
-#include "dsp/FreeverbReverb.h"
+#include "FreeverbReverb.h"
 
 #include <cmath>
 #include <limits>

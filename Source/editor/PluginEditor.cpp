@@ -6,38 +6,26 @@
 
 namespace
 {
-    enum class KnobSize { big, mid, small };
-
-    struct KnobDescription
+    /** How each knob of the layout drives its parameter, in the layout's order. */
+    struct KnobBehaviour
     {
-        const char* name;
         juce::AudioProcessorParameter* (*parameter) (OndravellAudioProcessor&);
-        KnobSize size;
-        int x, y, width, height;
         int dragDistance;
         double interval;
     };
 
-    // Note the two easily confused pairings: "roommix" drives MIX, "mix" drives WET.
-    // The bounds are the knob positions painted into the background art.
-    const KnobDescription knobTable[OndravellAudioProcessorEditor::numKnobs] =
+    const KnobBehaviour knobBehaviours[EditorLayout::numKnobs] =
     {
-        { "attack",   [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.attackParam; },   KnobSize::big,    77, 142, 81, 81, 500, 0.0 },
-        { "release",  [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.releaseParam; },  KnobSize::big,   204, 141, 81, 81, 500, 0.01 },
-        { "gain",     [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.gainParam; },     KnobSize::big,   331, 142, 81, 81, 500, 0.01 },
-        { "highpass", [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.hpPostParam; },   KnobSize::mid,    82, 246, 72, 72, 450, 0.01 },
-        { "lowpass",  [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.lpPostParam; },   KnobSize::mid,   208, 246, 72, 72, 450, 0.01 },
-        { "pan",      [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.panParam; },      KnobSize::mid,   335, 247, 72, 72, 450, 0.01 },
-        { "roomsize", [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.roomSizeParam; }, KnobSize::small,  93, 349, 48, 48, 400, 0.01 },
-        { "roommix",  [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.mixParam; },      KnobSize::small, 220, 349, 48, 48, 400, 0.01 },
-        { "mix",      [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.wetParam; },      KnobSize::small, 347, 350, 48, 48, 400, 0.01 },
+        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.attackParam; },   500, 0.0 },
+        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.releaseParam; },  500, 0.01 },
+        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.gainParam; },     500, 0.01 },
+        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.hpPostParam; },   450, 0.01 },
+        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.lpPostParam; },   450, 0.01 },
+        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.panParam; },      450, 0.01 },
+        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.roomSizeParam; }, 400, 0.01 },
+        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.mixParam; },      400, 0.01 },
+        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.wetParam; },      400, 0.01 },
     };
-
-    constexpr int editorWidth  = 486;
-    constexpr int editorHeight = 465;
-
-    // The product name in the background art, with a margin; bounds inclusive.
-    constexpr int logoAreaLeft = 129, logoAreaRight = 357, logoAreaTop = 25, logoAreaBottom = 59;
 
     constexpr int bubbleFadeOutMs = 500;
     constexpr int bubbleShowMs = 1000;
@@ -53,18 +41,18 @@ OndravellAudioProcessorEditor::OndravellAudioProcessorEditor (OndravellAudioProc
 {
     for (int i = 0; i < numKnobs; ++i)
     {
-        const auto& description = knobTable[i];
+        const auto& behaviour = knobBehaviours[i];
         auto& parameter = parameterForKnob (i);
 
-        auto knob = std::make_unique<juce::Slider> (description.name);
+        auto knob = std::make_unique<juce::Slider> (EditorLayout::knobs[(size_t) i].name);
         addAndMakeVisible (knob.get());
-        knob->setRange (0.0, 1.0, description.interval);
+        knob->setRange (0.0, 1.0, behaviour.interval);
         knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         knob->addListener (this);
 
         knob->setLookAndFeel (&lookAndFeelForKnob (i));
-        knob->setMouseDragSensitivity (description.dragDistance);
+        knob->setMouseDragSensitivity (behaviour.dragDistance);
         knob->setDoubleClickReturnValue (true, parameter.getDefaultValue());
 
         knobs[(size_t) i] = std::move (knob);
@@ -75,11 +63,11 @@ OndravellAudioProcessorEditor::OndravellAudioProcessorEditor (OndravellAudioProc
     // The knobs start at 0: the first tick brings them to their parameters.
     startTimer (pollIntervalMs);
 
-    setSize (editorWidth, editorHeight);
+    setSize (EditorLayout::width, EditorLayout::height);
 
     addAndMakeVisible (aboutPanel);
     aboutPanel.setVisible (false);
-    aboutPanel.setBounds (81, 120, 323, 200);
+    aboutPanel.setBounds (EditorLayout::aboutCard());
 }
 
 OndravellAudioProcessorEditor::~OndravellAudioProcessorEditor()
@@ -91,16 +79,16 @@ OndravellAudioProcessorEditor::~OndravellAudioProcessorEditor()
 //==============================================================================
 juce::AudioProcessorParameter& OndravellAudioProcessorEditor::parameterForKnob (int knobIndex) const
 {
-    return *knobTable[knobIndex].parameter (audioProcessor);
+    return *knobBehaviours[knobIndex].parameter (audioProcessor);
 }
 
 juce::LookAndFeel& OndravellAudioProcessorEditor::lookAndFeelForKnob (int knobIndex)
 {
-    switch (knobTable[knobIndex].size)
+    switch (EditorLayout::knobs[(size_t) knobIndex].size)
     {
-        case KnobSize::big:   return bigKnobLook;
-        case KnobSize::mid:   return midKnobLook;
-        case KnobSize::small: return smallKnobLook;
+        case EditorLayout::KnobSize::big:   return bigKnobLook;
+        case EditorLayout::KnobSize::mid:   return midKnobLook;
+        case EditorLayout::KnobSize::small: return smallKnobLook;
     }
 
     jassertfalse;
@@ -110,25 +98,19 @@ juce::LookAndFeel& OndravellAudioProcessorEditor::lookAndFeelForKnob (int knobIn
 //==============================================================================
 void OndravellAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
-    const auto position = e.getPosition();
-
-    const auto inLogoArea = position.x >= logoAreaLeft && position.x <= logoAreaRight
-                         && position.y >= logoAreaTop  && position.y <= logoAreaBottom;
-
-    aboutPanel.setVisible (inLogoArea);
+    aboutPanel.setVisible (EditorLayout::logoArea().contains (e.getPosition()));
 }
 
 void OndravellAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    background.drawArea (g, { 0, 0, editorWidth, editorHeight }, { 0, 0 });
+    background.drawArea (g, EditorLayout::window(), { 0, 0 });
 }
 
 void OndravellAudioProcessorEditor::resized()
 {
     for (int i = 0; i < numKnobs; ++i)
     {
-        const auto& description = knobTable[i];
-        knobs[(size_t) i]->setBounds (description.x, description.y, description.width, description.height);
+        knobs[(size_t) i]->setBounds (EditorLayout::knobs[(size_t) i].bounds());
     }
 }
 
