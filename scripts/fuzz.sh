@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-fuzz/ and runs each for the given number of seconds (default 60):
+# in build-asan/ (the tree scripts/sanitize.sh runs the unit tests in) and runs each for
+# the given number of seconds (default 60):
 #   StateFuzzer          arbitrary bytes restored as a saved state into a real processor
 #   ParameterTextFuzzer  arbitrary text parsed by every parameter class
 # Usage: scripts/fuzz.sh [seconds]      e.g. scripts/fuzz.sh 3600 for a long run.
@@ -8,8 +9,8 @@
 #                                        (about a minute each here), so that a run that passed
 #                                        once passes again: CI must not turn red by chance.
 # A crash or a broken check stops the run and fails the script; the input that did
-# it is left in build-fuzz/artifacts/. Inputs that reached new code are kept in
-# build-fuzz/corpus/ and picked up again by the next run.
+# it is left in build-asan/artifacts/. Inputs that reached new code are kept in
+# build-asan/corpus/ and picked up again by the next run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,31 +20,16 @@ ci_runs=false
 if [ "$seconds" = "--ci" ]; then
     ci_runs=true
 fi
-build_dir=build-fuzz
 jobs=${ONDRAVELL_JOBS:-$(nproc)}
-root=$PWD
 
-# Only the shared code and the fuzz targets; the plug-in client code needs one
-# format to compile, and Standalone is the cheapest.
-cmake -S . -B "$build_dir" \
-    -DCMAKE_C_COMPILER=clang \
-    -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-    -DONDRAVELL_SANITIZERS="address;undefined" \
-    -DONDRAVELL_BUILD_FUZZERS=ON \
-    -DONDRAVELL_FORMATS=Standalone \
-    -DONDRAVELL_BUILD_TESTS=OFF \
-    -DONDRAVELL_BUILD_TOOLS=OFF \
-    -DONDRAVELL_BUILD_BENCHMARKS=OFF \
-    > "$build_dir.configure.log" 2>&1 || { cat "$build_dir.configure.log"; exit 1; }
+source scripts/sanitized-build.sh
+configure_sanitized_build asan
+build_dir=$(sanitized_build_dir asan)
 
 scripts/with-build-lock.sh cmake --build "$build_dir" -j "$jobs" --target StateFuzzer ParameterTextFuzzer
 
+sanitizer_environment "$PWD"
 export ASAN_OPTIONS="detect_leaks=1"
-export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp"
 
 mkdir -p "$build_dir/artifacts"
 summary=()

@@ -1,0 +1,49 @@
+# Sourced by scripts/sanitize.sh and scripts/fuzz.sh: the sanitizer builds they share.
+#
+#   configure_sanitized_build asan   clang, AddressSanitizer (with LeakSanitizer) and
+#                                    UndefinedBehaviorSanitizer, in build-asan/: the unit
+#                                    tests and the libFuzzer targets, one JUCE compile for both
+#   configure_sanitized_build tsan   GCC and ThreadSanitizer, in build-tsan/: the threaded
+#                                    tests alone
+#
+# Only the shared code and the tests: the plug-in client code needs one format to
+# compile, and Standalone is the cheapest; the tests that load the built formats and
+# the tools stay out.
+
+sanitized_build_dir() {
+    echo "build-$1"
+}
+
+configure_sanitized_build() {
+    local kind=$1 build_dir
+    build_dir=$(sanitized_build_dir "$kind")
+    local options=()
+
+    case "$kind" in
+        asan) options=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+                       -DONDRAVELL_SANITIZERS="address;undefined" -DONDRAVELL_BUILD_FUZZERS=ON) ;;
+        tsan) options=(-DONDRAVELL_SANITIZERS=thread -DONDRAVELL_BUILD_FUZZERS=OFF) ;;
+        *)    echo "unknown sanitizer build '$kind' (asan or tsan)" >&2; return 2 ;;
+    esac
+
+    cmake -S . -B "$build_dir" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
+        "${options[@]}" \
+        -DONDRAVELL_FORMATS=Standalone \
+        -DONDRAVELL_BUILD_TESTS=ON \
+        -DONDRAVELL_BUILD_HOST_TESTS=OFF \
+        -DONDRAVELL_BUILD_TOOLS=OFF \
+        -DONDRAVELL_BUILD_BENCHMARKS=OFF \
+        > "$build_dir.configure.log" 2>&1 || { cat "$build_dir.configure.log"; return 1; }
+}
+
+# What the sanitizers report on, and what ends the run.
+sanitizer_environment() {
+    local root=$1
+    export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
+    export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp"
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/sanitizers/tsan.supp"
+}
