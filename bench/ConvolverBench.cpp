@@ -1,4 +1,4 @@
-#include "dsp/PartitionedConvolver.h"
+#include "support/ConvolverSignals.h"
 
 #include <benchmark/benchmark.h>
 #include <zita-convolver.h>
@@ -17,32 +17,16 @@ namespace
 {
     using Layout = PartitionedConvolver::Layout;
 
-    constexpr size_t pluginBlockSize = 2048;
-    constexpr size_t responseLength = 9228;
+    // The response and the noise the convolver tests use.
+    using ConvolverSignals::pluginBlockSize;
+    using ConvolverSignals::makeNoise;
 
     // Every implementation here repeats its work every 8192 samples or sooner.
     constexpr size_t workCycle = 8192;
 
-    std::vector<float> makeNoise (size_t length, unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        std::vector<float> v (length);
-
-        for (auto& x : v)
-            x = dist (rng);
-
-        return v;
-    }
-
     std::vector<float> makeResponse()
     {
-        auto h = makeNoise (responseLength, 1);
-
-        for (size_t i = 0; i < h.size(); ++i)
-            h[i] *= std::exp (-static_cast<float> (i) / 2000.0f);
-
-        return h;
+        return ConvolverSignals::getResponse();
     }
 
     //==============================================================================

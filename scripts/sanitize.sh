@@ -31,7 +31,7 @@ for build in "${builds[@]}"; do
         asan)
             # Every test program the build defines (a new one goes into this list).
             scripts/with-build-lock.sh cmake --build "$build_dir" -j "$jobs" \
-                --target OndravellUnitTests OndravellConvolverTests OndravellEditorWithoutWindowManagerTests
+                --target OndravellUnitTests OndravellConvolverTests OndravellThreadTests OndravellEditorWithoutWindowManagerTests
 
             echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test the build holds"
             on_virtual_display ctest --test-dir "$build_dir" --output-on-failure --timeout 900 --no-tests=error

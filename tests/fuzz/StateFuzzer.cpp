@@ -13,6 +13,8 @@
     so that the fuzzer spends its time on the attribute parsing as well.
 */
 
+#include "support/BlockRunner.h"
+#include "support/DrumHits.h"
 #include "PluginProcessor.h"
 #include "state/StateBlob.h"
 
@@ -69,21 +71,6 @@ namespace
         return bits;
     }
 
-    juce::AudioBuffer<float> drumHits (int numSamples)
-    {
-        juce::AudioBuffer<float> buffer (2, numSamples);
-        juce::Random random (42);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto sample = (random.nextFloat() * 2.0f - 1.0f) * 0.8f * std::exp (-(float) (i % 700) / 200.0f);
-            buffer.setSample (0, i, sample);
-            buffer.setSample (1, i, sample);
-        }
-
-        return buffer;
-    }
-
     /** Building a processor costs far more than a restore, so two instances serve
         every input; each input starts them from the same parameter values, and
         prepareToPlay clears the reverb. The filters and the convolver carry their
@@ -110,20 +97,12 @@ namespace
 
     void checkProcessingStaysFinite (OndravellAudioProcessor& processor)
     {
-        static const auto input = drumHits (1024);
-        juce::MidiBuffer midi;
+        // Short, dense hits: four blocks hold a few of them.
+        static const auto input = drumHits (2, 1024, 700, 200.0f);
 
-        for (int start = 0; start < input.getNumSamples(); start += 256)
-        {
-            juce::AudioBuffer<float> block (2, 256);
-            block.copyFrom (0, 0, input, 0, start, 256);
-            block.copyFrom (1, 0, input, 1, start, 256);
-            processor.processBlock (block, midi);
-
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < 256; ++i)
-                    check (std::isfinite (block.getSample (channel, i)), "a block after the restore is not finite");
-        }
+        auto output = input;
+        processInBlocks (processor, output, 256);
+        check (allFinite (output), "a block after the restore is not finite");
     }
 
     /** What any host or editor can give survives a save and a restore into another instance. */

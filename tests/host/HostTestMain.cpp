@@ -1,8 +1,8 @@
+#include "support/XErrors.h"
+
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
 
 #include <cstdlib>
 
@@ -17,12 +17,8 @@ int main (int argc, char** argv)
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
 
-    // A JUCE plug-in leaves X errors to its host, and JUCE installs its own
-    // handler only in a JUCEApplication. Like a real host, this one logs
-    // nothing and carries on; Xlib's default handler would end the process at
-    // the first harmless error (Xvfb has no window manager, so a few window
-    // hints name atoms that do not exist there).
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    // A JUCE plug-in leaves X errors to its host.
+    ignoreXErrors();
 
     int result = 0;
 

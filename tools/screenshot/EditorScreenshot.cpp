@@ -10,17 +10,9 @@
 */
 
 #include "editor/PluginEditor.h"
-
-#include <X11/Xlib.h>
+#include "support/XErrors.h"
 
 #include <iostream>
-
-// Without a window manager the window hints JUCE sets raise harmless BadAtom errors,
-// and Xlib's default handler would end the process.
-static int ignoreXError (Display*, XErrorEvent*)
-{
-    return 0;
-}
 
 namespace
 {
@@ -76,7 +68,7 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    XSetErrorHandler (ignoreXError);
+    ignoreXErrors();
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (options.output));

@@ -1,4 +1,5 @@
 #include "RenderTestHelpers.h"
+#include "support/BlockRunner.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -162,39 +163,14 @@ juce::AudioBuffer<float> readWav (const juce::File& file)
 juce::AudioBuffer<float> processDirectly (OndravellAudioProcessor& processor, const juce::AudioBuffer<float>& input,
                                           double sampleRate, int blockSize, int tailSamples)
 {
-    const auto numChannels = input.getNumChannels();
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    EXPECT_TRUE (processor.setBusesLayout (layout));
+    EXPECT_TRUE (prepareAsHost (processor, input.getNumChannels(), sampleRate, blockSize));
 
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
-
-    const auto total = input.getNumSamples() + tailSamples;
-    juce::AudioBuffer<float> output (numChannels, total);
+    juce::AudioBuffer<float> output (input.getNumChannels(), input.getNumSamples() + tailSamples);
     output.clear();
-    output.copyFrom (0, 0, input, 0, 0, input.getNumSamples());
 
-    if (numChannels == 2)
-        output.copyFrom (1, 0, input, 1, 0, input.getNumSamples());
+    for (int channel = 0; channel < input.getNumChannels(); ++channel)
+        output.copyFrom (channel, 0, input, channel, 0, input.getNumSamples());
 
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < total; start += blockSize)
-    {
-        const auto length = juce::jmin (blockSize, total - start);
-        juce::AudioBuffer<float> block (numChannels, length);
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            block.copyFrom (channel, 0, output, channel, start, length);
-
-        processor.processBlock (block, midi);
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            output.copyFrom (channel, start, block, channel, 0, length);
-    }
-
+    processInBlocks (processor, output, blockSize);
     return output;
 }

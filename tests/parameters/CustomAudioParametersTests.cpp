@@ -1,9 +1,9 @@
+#include "support/NonFinite.h"
 #include "parameters/CustomAudioParameters.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -12,9 +12,6 @@ namespace
         int calls = 0;
         std::function<void()> callback() { return [this] { ++calls; }; }
     };
-
-    constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
-    constexpr float infinity = std::numeric_limits<float>::infinity();
 }
 
 //==============================================================================

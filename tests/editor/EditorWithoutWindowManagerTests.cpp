@@ -1,3 +1,4 @@
+#include "support/MessageLoop.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -5,13 +6,6 @@
 #include <X11/Xlib.h>
 
 #include <cstdlib>
-
-namespace juce
-{
-    // The message loop step that JUCE's Linux plug-in wrappers run when the host
-    // drives their message thread.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 /*  A host the way the strictest ones are: it keeps Xlib's default error handler,
     which ends the process at the first X error, and it runs on an X server of its
@@ -21,15 +15,6 @@ namespace juce
 */
 namespace
 {
-    void pumpMessages (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounterHiRes() + milliseconds;
-
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-    }
-
     /** The host's connection to the X server, open from its start, and the top-level
         window it makes with plain Xlib once it shows a plug-in. */
     struct HostWindow
@@ -38,7 +23,8 @@ namespace
 
         void open()
         {
-            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 486, 465, 0, 0, 0);
+            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0,
+                                          EditorLayout::width, EditorLayout::height, 0, 0, 0);
             Atom deleteWindow = XInternAtom (display, "WM_DELETE_WINDOW", False);
             XSetWMProtocols (display, window, &deleteWindow, 1);
             XMapWindow (display, window);
@@ -79,7 +65,7 @@ TEST (EditorWithoutWindowManager, OpensInAHostWindowAndClosesWithXlibsDefaultErr
     editor->addToDesktop (0, (void*) (juce::pointer_sized_uint) host.window);
     pumpMessages (300);
     EXPECT_TRUE (editor->isOnDesktop());
-    EXPECT_EQ (editor->getWidth(), 486);
+    EXPECT_EQ (editor->getWidth(), EditorLayout::width);
 
     // Turning a knob brings up the value bubble, a desktop window of its own.
     auto* knob = dynamic_cast<juce::Slider*> (editor->getChildComponent (0));

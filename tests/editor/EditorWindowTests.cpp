@@ -1,79 +1,16 @@
-#include "ProcessorFixture.h"
+#include "support/EditorArtwork.h"
+#include "support/NonFinite.h"
+#include "support/PixelComparison.h"
+#include "support/ProcessorFixture.h"
 #include "editor/PluginEditor.h"
 
-#include <BinaryData.h>
-
+#include <array>
 #include <cmath>
 #include <stdexcept>
-#include <utility>
 #include <typeinfo>
 
 namespace
 {
-    //==============================================================================
-    /** Largest difference of any channel of two pixels. */
-    int pixelDifference (juce::Colour a, juce::Colour b)
-    {
-        const auto pa = a.getPixelARGB();
-        const auto pb = b.getPixelARGB();
-        int worst = 0;
-
-        for (auto [ca, cb] : { std::pair<int, int> { pa.getAlpha(), pb.getAlpha() }, { pa.getRed(), pb.getRed() },
-                               { pa.getGreen(), pb.getGreen() }, { pa.getBlue(), pb.getBlue() } })
-            worst = juce::jmax (worst, std::abs (ca - cb));
-
-        return worst;
-    }
-
-    /** Largest difference of any channel of any pixel; both images must have the same size. */
-    int maxPixelDifference (const juce::Image& a, const juce::Image& b)
-    {
-        const juce::Image::BitmapData pixelsA (a, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData pixelsB (b, juce::Image::BitmapData::readOnly);
-        int worst = 0;
-
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                worst = juce::jmax (worst, pixelDifference (pixelsA.getPixelColour (x, y), pixelsB.getPixelColour (x, y)));
-
-        return worst;
-    }
-
-    /** The component as a screen with `scale` physical pixels per logical pixel shows it. */
-    juce::Image snapshotOf (juce::Component& component, float scale = 1.0f)
-    {
-        return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
-    }
-
-    /** An embedded picture at one of the sizes it comes in. */
-    struct Picture
-    {
-        const char* data;
-        int size;
-
-        juce::Image decode() const    { return juce::ImageFileFormat::loadFrom (data, (size_t) size); }
-    };
-
-    /** The editor's pictures at their design size and at twice that, for HiDPI screens. */
-    struct ArtworkAtScale
-    {
-        int scale;
-        Picture background, logo, bigKnob, midKnob, smallKnob;
-    };
-
-    const ArtworkAtScale artworkAtScales[] = {
-        { 1, { BinaryData::background_png,   BinaryData::background_pngSize },
-             { BinaryData::logo_png,         BinaryData::logo_pngSize },
-             { BinaryData::bigKnob_png,      BinaryData::bigKnob_pngSize },
-             { BinaryData::midKnob_png,      BinaryData::midKnob_pngSize },
-             { BinaryData::smallKnob_png,    BinaryData::smallKnob_pngSize } },
-        { 2, { BinaryData::background2x_png, BinaryData::background2x_pngSize },
-             { BinaryData::logo2x_png,       BinaryData::logo2x_pngSize },
-             { BinaryData::bigKnob2x_png,    BinaryData::bigKnob2x_pngSize },
-             { BinaryData::midKnob2x_png,    BinaryData::midKnob2x_pngSize },
-             { BinaryData::smallKnob2x_png,  BinaryData::smallKnob2x_pngSize } },
-    };
-
     /** Sends a left-button press and release through the window's peer, so that the
         event reaches whichever component lies under the position, as a real click does. */
     void click (juce::Component& window, juce::Point<int> position, int numClicks = 1)
@@ -111,136 +48,6 @@ namespace
             send (from + (to - from) * step / 4, juce::ModifierKeys::leftButtonModifier);
 
         send (to, 0);
-    }
-}
-
-//==============================================================================
-TEST (EditorArtwork, EveryPictureDecodesToItsSize)
-{
-    // Sizes at the design scale; the HiDPI pictures have twice as many pixels each way.
-    struct Row { const char* name; Picture ArtworkAtScale::* picture; int width, height; bool alpha; };
-    const Row table[] = {
-        { "background", &ArtworkAtScale::background, 486,   465, false },
-        { "logo",       &ArtworkAtScale::logo,        80,    80, true },
-        { "bigKnob",    &ArtworkAtScale::bigKnob,     81, 10368, true },
-        { "midKnob",    &ArtworkAtScale::midKnob,     72,  9216, true },
-        { "smallKnob",  &ArtworkAtScale::smallKnob,   48,  6144, true },
-    };
-
-    for (const auto& artwork : artworkAtScales)
-    {
-        for (const auto& row : table)
-        {
-            SCOPED_TRACE (juce::String (row.name) + " at " + juce::String (artwork.scale) + "x");
-            const auto image = (artwork.*row.picture).decode();
-            const auto width = row.width * artwork.scale;
-            const auto height = row.height * artwork.scale;
-
-            ASSERT_TRUE (image.isValid());
-            EXPECT_EQ (image.getWidth(), width);
-            EXPECT_EQ (image.getHeight(), height);
-            EXPECT_EQ (image.hasAlphaChannel(), row.alpha);
-
-            // The logo is round and the knob frames are transparent outside the knob.
-            if (row.alpha)
-            {
-                for (auto corner : { juce::Point<int> (0, 0), juce::Point<int> (width - 1, width - 1), juce::Point<int> (0, height - 1) })
-                {
-                    EXPECT_EQ (image.getPixelAt (corner.x, corner.y).getAlpha(), 0) << corner.toString();
-                }
-            }
-        }
-    }
-}
-
-//==============================================================================
-namespace
-{
-    struct FrameCase
-    {
-        const char* what;
-        double minimum, maximum, skewMidPoint, value;
-        int expectedFrame;
-    };
-
-    /** Draws a slider with the look-and-feel at `scale` physical pixels per logical pixel
-        and returns the frame of the strip (drawn at that scale) that its pixels match best. */
-    int frameShownBy (juce::LookAndFeel& look, const juce::Image& strip, int scale, const FrameCase& c, int& difference)
-    {
-        const auto side = strip.getWidth();
-
-        juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
-        slider.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-        slider.setLookAndFeel (&look);
-        slider.setBounds (0, 0, side / scale, side / scale);
-        slider.setRange (c.minimum, c.maximum, 0.0);
-
-        if (c.skewMidPoint > 0.0)
-            slider.setSkewFactorFromMidPoint (c.skewMidPoint);
-
-        slider.setValue (c.value, juce::dontSendNotification);
-        const auto rendered = snapshotOf (slider, (float) scale);
-        slider.setLookAndFeel (nullptr);
-
-        int bestFrame = -1;
-        difference = 256;
-
-        for (int frame = 0; frame * side < strip.getHeight(); ++frame)
-        {
-            const auto d = maxPixelDifference (rendered, strip.getClippedImage ({ 0, frame * side, side, side }));
-
-            if (d < difference)
-            {
-                difference = d;
-                bestFrame = frame;
-            }
-        }
-
-        return bestFrame;
-    }
-}
-
-TEST (KnobFilmStrips, DrawTheFrameOfTheValuesLinearPositionUnscaled)
-{
-    BigKnob big;
-    MidKnob mid;
-    SmallKnob small;
-
-    struct Look { juce::LookAndFeel& look; Picture ArtworkAtScale::* strip; };
-    const Look looks[] = {
-        { big,   &ArtworkAtScale::bigKnob },
-        { mid,   &ArtworkAtScale::midKnob },
-        { small, &ArtworkAtScale::smallKnob },
-    };
-
-    const FrameCase cases[] = {
-        { "minimum",         0.0,     1.0,    0.0, 0.0,   0 },
-        { "maximum",         0.0,     1.0,    0.0, 1.0,   127 },
-        { "middle",          0.0,     1.0,    0.0, 0.5,   64 },
-        { "quarter",         0.0,     1.0,    0.0, 0.25,  32 },
-        { "0.003 rounds down", 0.0,   1.0,    0.0, 0.003, 0 },
-        { "0.004 rounds up", 0.0,     1.0,    0.0, 0.004, 1 },
-        { "skewed, 25 %",   20.0, 20000.0, 1000.0, 20.0 + 0.25 * 19980.0, 32 },
-    };
-
-    // On a HiDPI screen the same slider, with the same logical size, shows the frame from
-    // the double-size strip.
-    for (const auto& artwork : artworkAtScales)
-    {
-        for (const auto& look : looks)
-        {
-            const auto strip = (artwork.*look.strip).decode();
-            ASSERT_EQ (strip.getHeight(), 128 * strip.getWidth());
-
-            for (const auto& c : cases)
-            {
-                SCOPED_TRACE (juce::String (strip.getWidth()) + " px at " + juce::String (artwork.scale) + "x, " + c.what);
-                int difference = 0;
-
-                EXPECT_EQ (frameShownBy (look.look, strip, artwork.scale, c, difference), c.expectedFrame);
-                EXPECT_LE (difference, 1);
-            }
-        }
     }
 }
 
@@ -284,27 +91,75 @@ namespace
         juce::StringArray events;
     };
 
+
+    /** What each knob controls and how it moves, in the editor's order (that of EditorLayout::knobs). */
+    struct KnobFacts
+    {
+        const char* parameterId;
+        int dragDistance;
+        double interval;
+    };
+
+    constexpr KnobFacts knobFacts[EditorLayout::numKnobs] = {
+        { "ATTACK",    500, 0.0 },
+        { "RELEASE",   500, 0.01 },
+        { "GAIN",      500, 0.01 },
+        { "HP_POST",   450, 0.01 },
+        { "LP_POST",   450, 0.01 },
+        { "PAN",       450, 0.01 },
+        { "ROOM_SIZE", 400, 0.01 },
+        { "MIX",       400, 0.01 },
+        { "WET",       400, 0.01 },
+    };
+
     struct KnobRow
     {
         const char* name;
         const char* parameterId;
-        const std::type_info& look;
+        EditorLayout::KnobSize size;
         juce::Rectangle<int> bounds;
         int dragDistance;
         double interval;
     };
 
-    const KnobRow knobTable[] = {
-        { "attack",   "ATTACK",    typeid (BigKnob),   {  77, 142, 81, 81 }, 500, 0.0 },
-        { "release",  "RELEASE",   typeid (BigKnob),   { 204, 141, 81, 81 }, 500, 0.01 },
-        { "gain",     "GAIN",      typeid (BigKnob),   { 331, 142, 81, 81 }, 500, 0.01 },
-        { "highpass", "HP_POST",   typeid (MidKnob),   {  82, 246, 72, 72 }, 450, 0.01 },
-        { "lowpass",  "LP_POST",   typeid (MidKnob),   { 208, 246, 72, 72 }, 450, 0.01 },
-        { "pan",      "PAN",       typeid (MidKnob),   { 335, 247, 72, 72 }, 450, 0.01 },
-        { "roomsize", "ROOM_SIZE", typeid (SmallKnob), {  93, 349, 48, 48 }, 400, 0.01 },
-        { "roommix",  "MIX",       typeid (SmallKnob), { 220, 349, 48, 48 }, 400, 0.01 },
-        { "mix",      "WET",       typeid (SmallKnob), { 347, 350, 48, 48 }, 400, 0.01 },
-    };
+    /** Each knob's place from the layout, with what it controls. */
+    const auto knobTable = []
+    {
+        std::array<KnobRow, EditorLayout::numKnobs> rows {};
+
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            const auto& knob = EditorLayout::knobs[i];
+            const auto& facts = knobFacts[i];
+            rows[i] = { knob.name, facts.parameterId, knob.size, knob.bounds(), facts.dragDistance, facts.interval };
+        }
+
+        return rows;
+    }();
+
+    const std::type_info& lookOf (EditorLayout::KnobSize size)
+    {
+        switch (size)
+        {
+            case EditorLayout::KnobSize::big:  return typeid (BigKnob);
+            case EditorLayout::KnobSize::mid:  return typeid (MidKnob);
+            case EditorLayout::KnobSize::small: break;
+        }
+
+        return typeid (SmallKnob);
+    }
+
+    Picture ArtworkAtScale::* stripOf (const KnobRow& row)
+    {
+        switch (row.size)
+        {
+            case EditorLayout::KnobSize::big:  return &ArtworkAtScale::bigKnob;
+            case EditorLayout::KnobSize::mid:  return &ArtworkAtScale::midKnob;
+            case EditorLayout::KnobSize::small: break;
+        }
+
+        return &ArtworkAtScale::smallKnob;
+    }
 
     double snapped (double value, double interval)
     {
@@ -385,17 +240,23 @@ TEST_F (EditorWindow, LaysOutNineKnobsAboveTheBackground)
     EXPECT_FALSE (aboutPanel().isVisible());
     EXPECT_EQ (aboutPanel().getBounds(), juce::Rectangle<int> (81, 120, 323, 200));
 
-    for (int i = 0; i < 9; ++i)
+    // Where users see the knobs, and where the background art was drawn for them.
+    const juce::Rectangle<int> knobPlaces[] = { {  77, 142, 81, 81 }, { 204, 141, 81, 81 }, { 331, 142, 81, 81 },
+                                                {  82, 246, 72, 72 }, { 208, 246, 72, 72 }, { 335, 247, 72, 72 },
+                                                {  93, 349, 48, 48 }, { 220, 349, 48, 48 }, { 347, 350, 48, 48 } };
+
+    for (size_t i = 0; i < knobTable.size(); ++i)
     {
         const auto& row = knobTable[i];
         SCOPED_TRACE (row.name);
 
-        auto* slider = dynamic_cast<juce::Slider*> (editor->getChildComponent (i));
+        auto* slider = dynamic_cast<juce::Slider*> (editor->getChildComponent ((int) i));
         ASSERT_NE (slider, nullptr);
         EXPECT_EQ (slider->getName(), row.name);
         EXPECT_TRUE (slider->isVisible());
-        EXPECT_EQ (slider->getBounds(), row.bounds);
-        EXPECT_TRUE (typeid (slider->getLookAndFeel()) == row.look);
+        EXPECT_EQ (slider->getBounds(), knobPlaces[i]);
+        auto& look = slider->getLookAndFeel();
+        EXPECT_TRUE (typeid (look) == lookOf (row.size));
         EXPECT_EQ (slider->getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
         EXPECT_EQ (slider->getTextBoxPosition(), juce::Slider::NoTextBox);
         EXPECT_FALSE (slider->isTextBoxEditable());
@@ -411,30 +272,8 @@ TEST_F (EditorWindow, LaysOutNineKnobsAboveTheBackground)
 
     // The strip above the knobs is the background art, drawn unscaled.
     const auto background = juce::ImageCache::getFromMemory (BinaryData::background_png, BinaryData::background_pngSize);
-    const juce::Rectangle<int> top (0, 0, 486, 120);
+    const juce::Rectangle<int> top (0, 0, EditorLayout::width, 120);
     EXPECT_LE (maxPixelDifference (editor->createComponentSnapshot (top, true, 1.0f), background.getClippedImage (top)), 1);
-}
-
-namespace
-{
-    Picture ArtworkAtScale::* stripOf (const KnobRow& row)
-    {
-        if (row.look == typeid (BigKnob))  return &ArtworkAtScale::bigKnob;
-        if (row.look == typeid (MidKnob))  return &ArtworkAtScale::midKnob;
-
-        return &ArtworkAtScale::smallKnob;
-    }
-
-    /** A copy in ARGB with the areas blanked out, so that a comparison skips them. */
-    juce::Image withAreasCleared (const juce::Image& image, const juce::RectangleList<int>& areas)
-    {
-        auto copy = image.convertedToFormat (juce::Image::ARGB).createCopy();
-
-        for (const auto& area : areas)
-            copy.clear (area);
-
-        return copy;
-    }
 }
 
 TEST_F (EditorWindow, OnEachScreenScaleShowsThePicturesOfThatScaleAtTheSameLogicalPlaces)
@@ -443,7 +282,7 @@ TEST_F (EditorWindow, OnEachScreenScaleShowsThePicturesOfThatScaleAtTheSameLogic
     const std::pair<double, int> knobStates[] = { { 0.25, 32 }, { 0.5, 64 }, { 1.0, 127 }, { 0.75, 95 }, { 0.0, 0 },
                                                   { 0.25, 32 }, { 0.5, 64 }, { 1.0, 127 }, { 0.75, 95 } };
 
-    for (int i = 0; i < 9; ++i)
+    for (size_t i = 0; i < knobTable.size(); ++i)
         knob (knobTable[i].name).setValue (knobStates[i].first, juce::dontSendNotification);
 
     for (const auto& artwork : artworkAtScales)
@@ -464,7 +303,7 @@ TEST_F (EditorWindow, OnEachScreenScaleShowsThePicturesOfThatScaleAtTheSameLogic
         EXPECT_EQ (maxPixelDifference (withAreasCleared (window, knobAreas), withAreasCleared (background, knobAreas)), 0);
 
         // Each knob is the frame for its value from the strip of that scale, over the background.
-        for (int i = 0; i < 9; ++i)
+        for (size_t i = 0; i < knobTable.size(); ++i)
         {
             const auto& row = knobTable[i];
             SCOPED_TRACE (row.name);
@@ -495,8 +334,9 @@ TEST_F (EditorWindow, BetweenOneAndTwoPhysicalPixelsPerLogicalPixelScalesTheDoub
         juce::Image expected (juce::Image::ARGB, window.getWidth(), window.getHeight(), true);
         {
             juce::Graphics g (expected);
-            g.addTransform (juce::AffineTransform::scale ((float) window.getWidth() / 486.0f, (float) window.getHeight() / 465.0f));
-            g.drawImage (background2x, 0, 0, 486, 465, 0, 0, 972, 930, false);
+            constexpr auto width = EditorLayout::width, height = EditorLayout::height;
+            g.addTransform (juce::AffineTransform::scale ((float) window.getWidth() / (float) width, (float) window.getHeight() / (float) height));
+            g.drawImage (background2x, 0, 0, width, height, 0, 0, 2 * width, 2 * height, false);
         }
 
         // Knob edges fall between physical pixels here, so their areas are left out with a margin.
@@ -658,132 +498,67 @@ TEST_F (EditorWindow, PressesOnTheProductNameShowTheAboutPanelAndElsewhereHideIt
 {
     openOnDesktop();
 
-    struct Press { int x, y; bool shownBefore, shownAfter; const char* where; };
+    const auto logo = EditorLayout::logoArea();
+    const auto card = EditorLayout::aboutCard();
+    const auto onCard = [&] (int child) { return card.getPosition() + aboutPanel().getChildComponent (child)->getBounds().getCentre(); };
+    const auto attackKnob = EditorLayout::knobs[0].bounds().getCentre();
+
+    struct Press { juce::Point<int> position; bool shownBefore, shownAfter; const char* where; };
     const Press presses[] = {
-        { 129,  25, false, true,  "logo area, top left" },
-        { 357,  59, false, true,  "logo area, bottom right" },
-        { 240,  40, true,  true,  "logo area while shown" },
-        { 128,  40, true,  false, "left of the logo area" },
-        { 358,  40, true,  false, "right of the logo area" },
-        { 200,  24, true,  false, "above the logo area" },
-        { 200,  60, true,  false, "below the logo area" },
-        {  20, 300, false, false, "background while hidden" },
-        { 243, 440, true,  false, "below the card" },
-        { 117, 182, false, false, "attack knob" },
-        { 117, 373, true,  true,  "room size knob, beside the card" },
-        {  91, 130, true,  true,  "blank part of the card" },
-        { 245, 247, true,  true,  "version text" },
-        { 140, 265, true,  true,  "credit text" },
-        { 117, 183, true,  true,  "card over the attack knob" },
+        { logo.getTopLeft(),                                 false, true,  "logo area, top left" },
+        { logo.getBottomRight() - juce::Point<int> (1, 1),   false, true,  "logo area, bottom right" },
+        { logo.getCentre(),                                  true,  true,  "logo area while shown" },
+        { { logo.getX() - 1, logo.getCentreY() },            true,  false, "left of the logo area" },
+        { { logo.getRight(), logo.getCentreY() },            true,  false, "right of the logo area" },
+        { { logo.getCentreX(), logo.getY() - 1 },            true,  false, "above the logo area" },
+        { { logo.getCentreX(), logo.getBottom() },           true,  false, "below the logo area" },
+        { { 20, 300 },                                       false, false, "background while hidden" },
+        { { card.getCentreX(), EditorLayout::height - 25 },  true,  false, "below the card" },
+        { attackKnob,                                        false, false, "attack knob" },
+        { EditorLayout::knobs[6].bounds().getCentre(),       true,  true,  "room size knob, beside the card" },
+        { card.getTopLeft() + juce::Point<int> (10, 10),     true,  true,  "blank part of the card" },
+        { onCard (2),                                        true,  true,  "version text" },
+        { onCard (1),                                        true,  true,  "credit text" },
+        { attackKnob,                                        true,  true,  "card over the attack knob" },
     };
 
     for (const auto& press : presses)
     {
         SCOPED_TRACE (press.where);
         aboutPanel().setVisible (press.shownBefore);
-        click (*editor, { press.x, press.y });
+        click (*editor, press.position);
         EXPECT_EQ (aboutPanel().isVisible(), press.shownAfter);
     }
 }
 
-//==============================================================================
-namespace
+/* Hosts may automate a linear parameter to NaN, which the parameter keeps. The
+   editor's poll must not hand it to a knob, whose film strip frame would be
+   computed from it (and whose every later poll would repaint it). */
+TEST (HostileState, EditorKnobsIgnoreANaNParameter)
 {
-    struct AboutChildren
+    OndravellAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto* ours = dynamic_cast<OndravellAudioProcessorEditor*> (editor.get());
+    ASSERT_NE (ours, nullptr);
+
+    ours->timerCallback();
+
+    for (auto* parameter : processor.getParameters())
+        parameter->setValueNotifyingHost (notANumber);
+
+    ours->timerCallback();
+    editor->createComponentSnapshot (editor->getLocalBounds());
+
+    int numKnobs = 0;
+
+    for (auto* child : editor->getChildren())
     {
-        explicit AboutChildren (aboutTab& panel)
-            : link (dynamic_cast<juce::HyperlinkButton*> (panel.getChildComponent (0))),
-              credit (dynamic_cast<juce::TextEditor*> (panel.getChildComponent (1))),
-              version (dynamic_cast<juce::TextEditor*> (panel.getChildComponent (2)))
+        if (auto* knob = dynamic_cast<juce::Slider*> (child))
         {
+            EXPECT_TRUE (std::isfinite (knob->getValue())) << knob->getName();
+            ++numKnobs;
         }
-
-        juce::HyperlinkButton* link;
-        juce::TextEditor* credit;
-        juce::TextEditor* version;
-    };
-}
-
-TEST (AboutPanel, ShowsVersionCreditAndLinkAsReadOnlyTexts)
-{
-    aboutTab panel;
-    EXPECT_EQ (panel.getWidth(), 323);
-    EXPECT_EQ (panel.getHeight(), 200);
-    ASSERT_EQ (panel.getNumChildComponents(), 3);
-
-    AboutChildren children (panel);
-    ASSERT_NE (children.link, nullptr);
-    ASSERT_NE (children.credit, nullptr);
-    ASSERT_NE (children.version, nullptr);
-
-    EXPECT_EQ (children.link->getBounds(), juce::Rectangle<int> (88, 168, 150, 16));
-    EXPECT_EQ (children.credit->getBounds(), juce::Rectangle<int> (48, 130, 232, 24));
-    EXPECT_EQ (children.version->getBounds(), juce::Rectangle<int> (108, 115, 112, 24));
-
-    EXPECT_EQ (children.version->getText(), "Ondravell v1.0.1");
-    EXPECT_TRUE (children.credit->getText().isNotEmpty());
-    EXPECT_EQ (children.link->getURL().getDomain(), "halvenbrook.example");
-    EXPECT_EQ (children.link->getTooltip(), children.link->getURL().toString (false));
-
-    for (auto* text : { children.credit, children.version })
-    {
-        EXPECT_TRUE (text->isReadOnly());
-        EXPECT_FALSE (text->isMultiLine());
-        EXPECT_FALSE (text->isCaretVisible());
-        EXPECT_FALSE (text->isPopupMenuEnabled());
-
-        // A single line that does not fit would be scrolled and cut at its start.
-        EXPECT_LE (text->getTextWidth(), text->getWidth()) << text->getText();
     }
-}
 
-TEST (AboutPanel, PassesItsTextsButNotTheUrlThroughTranslation)
-{
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
-        "language: Test\n"
-        "\"Ondravell v1.0.1\" = \"Ondravell Version 1.0.1\"\n"
-        "\"halvenbrook.example\" = \"Halvenbrook im Netz\"\n"
-        "\"https://halvenbrook.example/\" = \"https://halvenbrook.example/de/\"\n", false));
-
-    aboutTab panel;
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-
-    AboutChildren children (panel);
-    EXPECT_EQ (children.version->getText(), "Ondravell Version 1.0.1");
-    EXPECT_EQ (children.link->getButtonText(), "Halvenbrook im Netz");
-    EXPECT_EQ (children.link->getTooltip(), "https://halvenbrook.example/de/");
-    EXPECT_EQ (children.link->getURL().toString (false), "https://halvenbrook.example/");
-}
-
-TEST (AboutPanel, DrawsTheLogoOfItsScreensScaleIntoTheSameLogicalArea)
-{
-    aboutTab panel;
-    const juce::Rectangle<int> logoArea (124, 20, 80, 80);
-
-    for (const auto& artwork : artworkAtScales)
-    {
-        SCOPED_TRACE (juce::String (artwork.scale) + "x");
-        const auto logo = artwork.logo.decode();
-        const auto shown = snapshotOf (panel, (float) artwork.scale).getClippedImage (logoArea * artwork.scale);
-        ASSERT_EQ (shown.getBounds(), logo.getBounds());
-
-        // Where the logo is opaque the card must show its very pixels, which an enlarged
-        // design-size logo would not.
-        int opaquePixels = 0, worst = 0;
-
-        for (int y = 0; y < logo.getHeight(); ++y)
-        {
-            for (int x = 0; x < logo.getWidth(); ++x)
-            {
-                if (logo.getPixelAt (x, y).getAlpha() == 255)
-                {
-                    ++opaquePixels;
-                    worst = juce::jmax (worst, pixelDifference (shown.getPixelAt (x, y), logo.getPixelAt (x, y)));
-                }
-            }
-        }
-
-        EXPECT_GT (opaquePixels, logo.getWidth() * logo.getHeight() / 2);
-        EXPECT_EQ (worst, 0);
-    }
+    EXPECT_EQ (numKnobs, OndravellAudioProcessorEditor::numKnobs);
 }

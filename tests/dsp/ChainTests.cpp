@@ -1,55 +1,25 @@
-#include "AllocationCounter.h"
-#include "ProcessorFixture.h"
+#include "support/AllocationCounter.h"
+#include "support/BlockRunner.h"
+#include "support/DrumHits.h"
+#include "support/NonFinite.h"
+#include "support/ProcessorFixture.h"
 #include "dsp/ChainLimits.h"
-#include "dsp/EmbeddedImpulseResponse.h"
-
 
 #include <cmath>
 #include <limits>
 
+/*  The signal chain as processBlock runs it: what each parameter does to the sound,
+    what it must never do (allocate, go non-finite), and the tail hosts are told of.
+*/
 namespace
 {
     constexpr double sampleRate = 44100.0;
-
-    /** A drum-like test signal: decaying noise bursts, the same on every channel. */
-    juce::AudioBuffer<float> drumHits (int numChannels, int numSamples, int hitSpacing = 11025)
-    {
-        juce::AudioBuffer<float> buffer (numChannels, numSamples);
-        juce::Random random (42);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto sinceHit = i % hitSpacing;
-            const auto sample = (random.nextFloat() * 2.0f - 1.0f) * 0.8f * std::exp (-(float) sinceHit / 1500.0f);
-
-            for (int channel = 0; channel < numChannels; ++channel)
-                buffer.setSample (channel, i, sample);
-        }
-
-        return buffer;
-    }
-
-    /** Runs a buffer through a processor in blocks of the given size. */
-    void processInBlocks (OndravellAudioProcessor& processor, juce::AudioBuffer<float>& buffer, int blockSize)
-    {
-        juce::MidiBuffer midi;
-
-        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-        {
-            const auto length = juce::jmin (blockSize, buffer.getNumSamples() - start);
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
-            processor.processBlock (block, midi);
-        }
-    }
 
     struct PreparedProcessor
     {
         explicit PreparedProcessor (int numChannels, double rate = sampleRate, int blockSize = 512)
         {
-            const auto layout = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-            processor.setBusesLayout ({ { layout }, { layout } });
-            processor.setRateAndBufferSizeDetails (rate, blockSize);
-            processor.prepareToPlay (rate, blockSize);
+            prepareAsHost (processor, numChannels, rate, blockSize);
             processor.setNoiseSeed (1234);
         }
 
@@ -63,62 +33,6 @@ namespace
 
         return buffer.getMagnitude (channel, start, length);
     }
-
-    bool allFinite (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (channel, i)))
-                    return false;
-
-        return true;
-    }
-}
-
-//==============================================================================
-TEST (ImpulseResponse, EmbeddedWavDecodesAsExpected)
-{
-    juce::AudioBuffer<float> samples;
-    double sampleRate = 0.0;
-    ASSERT_TRUE (EmbeddedImpulseResponse::decode (samples, sampleRate));
-    EXPECT_EQ (samples.getNumChannels(), 2);
-    EXPECT_EQ (sampleRate, 44100.0);
-    ASSERT_EQ (samples.getNumSamples(), 9228);
-    EXPECT_NEAR (juce::Decibels::gainToDecibels (samples.getMagnitude (0, 0, 9228)), -0.1f, 0.1f);
-
-    for (int i = 0; i < 9228; ++i)
-        ASSERT_EQ (samples.getSample (0, i), samples.getSample (1, i)) << "channels differ at " << i;
-}
-
-//==============================================================================
-TEST (EnvelopeNoise, CoefficientsFollowTheOnePoleFormula)
-{
-    struct Case { float timeMs; double rate; float expected; };
-    for (auto c : { Case { 8.0f, 44100.0, 0.982348f }, Case { 80.0f, 44100.0, 0.998221f },
-                    Case { 8.0f, 48000.0, 0.983771f }, Case { 80.0f, 48000.0, 0.998365f },
-                    Case { 8.0f, 0.0, 0.0f } })
-        EXPECT_NEAR (EnvelopeNoise::coefficientFor (c.timeMs, c.rate), c.expected, 1.0e-6f) << c.timeMs << " ms at " << c.rate;
-}
-
-TEST (EnvelopeNoise, LevelIsLimitedWhileTheEnvelopeIsNot)
-{
-    EnvelopeNoise noise;
-    noise.attackCoefficient = 0.5f;
-    noise.releaseCoefficient = 0.9f;
-
-    for (int i = 0; i < 20; ++i)
-    {
-        const auto sample = noise.processSample (-10.0f);
-        EXPECT_GE (sample, noise.level);
-        EXPECT_LE (sample, 3.0f * noise.level);
-    }
-
-    EXPECT_GT (noise.envelope, 1.0f);
-    EXPECT_EQ (noise.level, 1.0f);
-
-    const auto before = noise.envelope;
-    noise.processSample (0.0f);
-    EXPECT_FLOAT_EQ (noise.envelope, 0.9f * before) << "silence releases with the release coefficient";
 }
 
 //==============================================================================
@@ -308,8 +222,6 @@ TEST (SignalChain, EmptyBlockRunsThePendingUpdateOnly)
 //==============================================================================
 TEST (SignalChain, StaysFiniteForEveryReachableValue)
 {
-    constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
-    constexpr auto infinity = std::numeric_limits<float>::infinity();
 
     for (int index = 0; index < 12; ++index)
     {
@@ -382,8 +294,6 @@ TEST (SignalChain, AllocatesNothingAfterTheFirstBlock)
 //==============================================================================
 TEST (HostileInput, SamplesThatAreNotFiniteCountAsSilenceAndNothingStaysPoisoned)
 {
-    constexpr auto notANumber = std::numeric_limits<float>::quiet_NaN();
-    constexpr auto infinity = std::numeric_limits<float>::infinity();
     constexpr int badPosition = 1000, length = 30000;
 
     for (auto numChannels : { 1, 2 })

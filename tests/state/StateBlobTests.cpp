@@ -1,4 +1,6 @@
-#include "ProcessorFixture.h"
+#include "support/ProcessorFixture.h"
+
+#include <cstring>
 
 namespace
 {
@@ -150,4 +152,56 @@ TEST (StateBlob, IgnoresEverythingElse)
         EXPECT_EQ (host.calls, 0);
         processor.removeListener (&host);
     }
+}
+
+//==============================================================================
+/* Corrupt projects reach JUCE's XML parser through setStateInformation. Texts like
+   these, all malformed, make it read past its buffer, loop forever or build invalid
+   strings; they are refused like any other unreadable state, and nothing changes. */
+TEST (HostileState, TextTheXmlParserMishandlesIsRefused)
+{
+    const char* const texts[] = {
+        "<ONDRAVELL MIX=\"0.5\"><c>&#x",                         // a reference cut off at the end of the data
+        "<ONDRAVELL MIX=\"0.5\"><?pi?>text</ONDRAVELL>",         // an instruction inside the element, then text
+        "<ONDRAVELL MIX=\"0.5\"/>\xc1\x81",                       // an overlong UTF-8 form
+        "<ONDRAVELL MIX=\"0.5\">\xf0",                            // a lead byte without its continuation bytes
+        "<ONDRAVELL MIX=\"0.5\"/>\xed\xa0\x80",                   // a surrogate
+        "<ONDRAVELL MIX=\"0.5\">&<c>&#x;</ONDRAVELL>",            // an unknown name that the parser parses again
+        "<!DOCTYPE d [<!ENTITY e \"<c>&#x\">]><ONDRAVELL MIX=\"0.5\">&e;</ONDRAVELL>",
+        "<ONDRAVELL MIX=\"0.5\">&#xD800;</ONDRAVELL>",           // a reference to no character
+    };
+
+    for (const auto* text : texts)
+    {
+        SCOPED_TRACE (juce::String (juce::CharPointer_UTF8 (text)).quoted());
+
+        OndravellAudioProcessor processor;
+        HostNotificationCounter host;
+        processor.addListener (&host);
+        processor.parametersChanged = false;
+
+        const auto blob = blobFromText (juce::String::fromUTF8 (text, (int) std::strlen (text)));
+        processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+        EXPECT_FALSE (processor.parametersChanged);
+        EXPECT_EQ (host.calls, 0);
+        EXPECT_FLOAT_EQ (processor.mixParam->value.get(), 0.1f);
+        processor.removeListener (&host);
+    }
+}
+
+TEST (HostileState, WellFormedTextAroundTheElementIsStillAccepted)
+{
+    // A declaration, a comment, children, text, references and non-ASCII text are not
+    // ours, but they are XML, and the element's attributes count.
+    const auto text = juce::String::fromUTF8 ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved -->"
+                                              "<ondravell MIX=\"0.5\"><child a=\"1\"/>caf\xc3\xa9 &amp; &#x41;</ondravell>");
+    OndravellAudioProcessor processor;
+    processor.parametersChanged = false;
+
+    const auto blob = blobFromText (text);
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+
+    EXPECT_TRUE (processor.parametersChanged);
+    EXPECT_FLOAT_EQ (processor.mixParam->value.get(), 0.5f);
 }

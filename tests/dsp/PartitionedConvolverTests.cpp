@@ -1,4 +1,4 @@
-#include "dsp/PartitionedConvolver.h"
+#include "support/ConvolverSignals.h"
 #include "dsp/ConvolutionEngines.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,6 @@
 #include <cmath>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 // Found by argument-dependent lookup, so it has to live beside the class.
@@ -20,87 +19,7 @@ namespace
 {
     using Layout = PartitionedConvolver::Layout;
 
-    constexpr size_t pluginBlockSize = 2048;
-    constexpr size_t responseLength = 9228;
-    constexpr size_t signalLength = 3000;
-
-    std::vector<float> makeNoise (size_t length, unsigned seed)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
-        std::vector<float> v (length);
-
-        for (auto& x : v)
-            x = dist (rng);
-
-        return v;
-    }
-
-    std::vector<float> makeDecayingNoise (size_t length, unsigned seed)
-    {
-        auto v = makeNoise (length, seed);
-
-        for (size_t i = 0; i < length; ++i)
-            v[i] *= std::exp (-static_cast<float> (i) / 2000.0f);
-
-        return v;
-    }
-
-    const std::vector<float>& getResponse()
-    {
-        static const auto response = makeDecayingNoise (responseLength, 1);
-        return response;
-    }
-
-    // A burst of noise followed by enough silence to hear the whole tail.
-    const std::vector<float>& getInput()
-    {
-        static const auto input = []
-        {
-            auto v = makeNoise (signalLength, 2);
-            v.resize (signalLength + responseLength + 100, 0.0f);
-            return v;
-        }();
-
-        return input;
-    }
-
-    const std::vector<double>& getExpectedOutput()
-    {
-        static const auto expected = []
-        {
-            const auto& x = getInput();
-            const auto& h = getResponse();
-            std::vector<double> y (x.size(), 0.0);
-
-            for (size_t n = 0; n < signalLength; ++n)
-                for (size_t k = 0; k < h.size() && n + k < y.size(); ++k)
-                    y[n + k] += static_cast<double> (x[n]) * static_cast<double> (h[k]);
-
-            return y;
-        }();
-
-        return expected;
-    }
-
-    /** Feeds input through the convolver in calls of the given sizes, cycling
-        through them, out of place.
-    */
-    std::vector<float> runInCalls (PartitionedConvolver& convolver, const std::vector<float>& input,
-                                   const std::vector<size_t>& callSizes)
-    {
-        std::vector<float> output (input.size(), 0.0f);
-        size_t pos = 0;
-
-        for (size_t call = 0; pos < input.size(); ++call)
-        {
-            const auto n = std::min (callSizes[call % callSizes.size()], input.size() - pos);
-            convolver.process (input.data() + pos, output.data() + pos, n);
-            pos += n;
-        }
-
-        return output;
-    }
+    using namespace ConvolverSignals;
 
     std::vector<size_t> randomCallSizes()
     {
@@ -112,21 +31,6 @@ namespace
             s = dist (rng);
 
         return sizes;
-    }
-
-    /** Largest deviation from the direct convolution, relative to its peak. */
-    double relativeError (const std::vector<float>& output)
-    {
-        const auto& expected = getExpectedOutput();
-        double peak = 0.0, error = 0.0;
-
-        for (size_t i = 0; i < expected.size(); ++i)
-        {
-            peak = std::max (peak, std::abs (expected[i]));
-            error = std::max (error, std::abs (static_cast<double> (output[i]) - expected[i]));
-        }
-
-        return error / peak;
     }
 
     std::string layoutName (Layout layout)
@@ -501,45 +405,4 @@ namespace
                               testing::Values (convolution::KernelSet::portable, convolution::KernelSet::sse2,
                                                convolution::KernelSet::avx2Fma),
                               [] (const auto& paramInfo) { return kernelSetName (paramInfo.param); });
-
-    //==============================================================================
-    TEST (ConvolverThreads, ConcurrentConstructionGivesWorkingConvolvers)
-    {
-        constexpr int numThreads = 8, perThread = 4;
-        std::vector<std::vector<PartitionedConvolver>> convolvers (numThreads);
-        std::vector<int> initialised (numThreads, 0);
-        std::vector<std::thread> threads;
-
-        for (int t = 0; t < numThreads; ++t)
-        {
-            threads.emplace_back ([&, t]
-            {
-                for (int i = 0; i < perThread; ++i)
-                {
-                    const auto layout = (t + i) % 2 == 0 ? Layout::nonUniform : Layout::uniform;
-
-                    // One short-lived instance as well, so that plans are destroyed while
-                    // other threads create theirs.
-                    PartitionedConvolver scratch (layout);
-                    scratch.init (1024, getResponse().data(), 3000);
-
-                    convolvers[(size_t) t].emplace_back (layout);
-
-                    if (convolvers[(size_t) t].back().init (pluginBlockSize, getResponse().data(), getResponse().size()))
-                        ++initialised[(size_t) t];
-                }
-            });
-        }
-
-        for (auto& thread : threads)
-            thread.join();
-
-        for (int t = 0; t < numThreads; ++t)
-        {
-            EXPECT_EQ (initialised[(size_t) t], perThread);
-
-            for (auto& convolver : convolvers[(size_t) t])
-                EXPECT_LT (relativeError (runInCalls (convolver, getInput(), { 512 })), 1.0e-6);
-        }
-    }
 }

@@ -1,4 +1,4 @@
-#include "ProcessorFixture.h"
+#include "support/ProcessorFixture.h"
 
 //==============================================================================
 TEST (OndravellAudioProcessor, ExposesTheParameterTable)

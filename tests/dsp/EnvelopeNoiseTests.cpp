@@ -1,0 +1,33 @@
+#include "dsp/EnvelopeNoise.h"
+
+#include <gtest/gtest.h>
+
+TEST (EnvelopeNoise, CoefficientsFollowTheOnePoleFormula)
+{
+    struct Case { float timeMs; double rate; float expected; };
+    for (auto c : { Case { 8.0f, 44100.0, 0.982348f }, Case { 80.0f, 44100.0, 0.998221f },
+                    Case { 8.0f, 48000.0, 0.983771f }, Case { 80.0f, 48000.0, 0.998365f },
+                    Case { 8.0f, 0.0, 0.0f } })
+        EXPECT_NEAR (EnvelopeNoise::coefficientFor (c.timeMs, c.rate), c.expected, 1.0e-6f) << c.timeMs << " ms at " << c.rate;
+}
+
+TEST (EnvelopeNoise, LevelIsLimitedWhileTheEnvelopeIsNot)
+{
+    EnvelopeNoise noise;
+    noise.attackCoefficient = 0.5f;
+    noise.releaseCoefficient = 0.9f;
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto sample = noise.processSample (-10.0f);
+        EXPECT_GE (sample, noise.level);
+        EXPECT_LE (sample, 3.0f * noise.level);
+    }
+
+    EXPECT_GT (noise.envelope, 1.0f);
+    EXPECT_EQ (noise.level, 1.0f);
+
+    const auto before = noise.envelope;
+    noise.processSample (0.0f);
+    EXPECT_FLOAT_EQ (noise.envelope, 0.9f * before) << "silence releases with the release coefficient";
+}

@@ -1,0 +1,8 @@
+#include "XErrors.h"
+
+#include <X11/Xlib.h>
+
+void ignoreXErrors()
+{
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+}
