@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/FreshState.h"
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -56,14 +58,6 @@ namespace BuiltPlugins
         { "WET",       "Dry/Wet",   "%",  "0.10" },
         { "GAIN",      "Gain",      "dB", "1.00" }
     } };
-
-    // The XML text of a fresh instance's saved state.
-    inline const std::string freshStateText =
-        "<ONDRAVELL ATTACK=\"0.079907990992069244385\" RELEASE=\"0.079990796744823455811\" "
-        "LP_PRE=\"0.30293574929237365723\" LP_POST=\"0.8618819117546081543\" "
-        "HP_POST=\"0.50081717967987060547\" ROOM_SIZE=\"0\" DAMPING=\"1\" "
-        "MIX=\"0.10000000149011611938\" WIDTH=\"0\" PAN=\"0.5\" WET=\"0.10000000149011611938\" "
-        "GAIN=\"0.5416666865348815918\"/>";
 
     // Wraps an XML text the way the processor frames its state: magic "VC2!",
     // little-endian text length, the text, a zero byte.

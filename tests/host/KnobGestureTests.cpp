@@ -9,17 +9,15 @@
 
 #include "BuiltPlugins.h"
 #include "XTestUser.h"
+#include "editor/EditorLayout.h"
 
 #ifdef ONDRAVELL_VST2_PLUGIN
- #include <pluginterfaces/vst2.x/aeffect.h>
- #include <pluginterfaces/vst2.x/aeffectx.h>
+ #include "BuiltVst2Plugin.h"
 #endif
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <mutex>
 #include <sstream>
@@ -28,12 +26,13 @@
 
 namespace
 {
-    constexpr int editorWidth = 486, editorHeight = 465;
+    constexpr int editorWidth = EditorLayout::width, editorHeight = EditorLayout::height;
 
-    // The "release" knob (RELEASE, host index 1): 81 x 81 pixels at 204, 141, a
-    // whole turn per 500 pixels of drag, in steps of 0.01.
+    // The "release" knob (RELEASE, host index 1): a whole turn per 500 pixels of
+    // drag, in steps of 0.01.
     constexpr int releaseIndex = 1;
-    constexpr int knobCentreX = 204 + 81 / 2, knobCentreY = 141 + 81 / 2;
+    constexpr auto releaseKnob = EditorLayout::knobs[1];
+    constexpr int knobCentreX = releaseKnob.x + releaseKnob.side / 2, knobCentreY = releaseKnob.y + releaseKnob.side / 2;
     constexpr int dragPixels = 40;
     constexpr float dragChange = (float) dragPixels / 500.0f;
     constexpr float knobStep = 0.01f;
@@ -232,19 +231,6 @@ namespace
         }
     }
 
-    using EntryPoint = AEffect* (*) (audioMasterCallback);
-
-    EntryPoint loadVst2EntryPoint()
-    {
-        // Kept loaded: the plug-in's message thread lives as long as the library.
-        static void* const library = dlopen (BuiltPlugins::vst2Plugin().c_str(), RTLD_NOW | RTLD_LOCAL);
-
-        if (library == nullptr)
-            return nullptr;
-
-        return reinterpret_cast<EntryPoint> (dlsym (library, "VSTPluginMain"));
-    }
-
     /*  The editor in an X window of the host's, as Linux VST 2 hosts show it.
         While it is open, the plug-in's messages run on the thread that opened it,
         during the host's idle calls.
@@ -259,7 +245,7 @@ namespace
             if (user == nullptr)
                 GTEST_SKIP() << "no X display with the XTest extension";
 
-            const auto entry = loadVst2EntryPoint();
+            const auto entry = BuiltPlugins::vst2EntryPoint();
             ASSERT_NE (entry, nullptr) << "cannot load " << BuiltPlugins::vst2Plugin() << ": " << dlerror();
 
             effect = entry (recordingHost);

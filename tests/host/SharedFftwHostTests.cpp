@@ -12,7 +12,7 @@
     parallel: different binaries, and other plug-ins.
 */
 
-#include "BuiltPlugins.h"
+#include "BuiltVst2Plugin.h"
 
 // The same settings under which JUCE compiles the SDK sources this executable links.
 #undef DEVELOPMENT
@@ -25,8 +25,6 @@
 #include <pluginterfaces/vst/vstspeaker.h>
 #include <public.sdk/source/common/memorystream.h>
 
-#include <pluginterfaces/vst2.x/aeffect.h>
-#include <pluginterfaces/vst2.x/aeffectx.h>
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -97,14 +95,6 @@ namespace
     //==============================================================================
     namespace Vst2
     {
-        using EntryPoint = AEffect* (*) (audioMasterCallback);
-
-        EntryPoint loadEntryPoint()
-        {
-            static void* const library = dlopen (BuiltPlugins::vst2Plugin().c_str(), RTLD_NOW | RTLD_LOCAL);
-            return library != nullptr ? reinterpret_cast<EntryPoint> (dlsym (library, "VSTPluginMain")) : nullptr;
-        }
-
         VstIntPtr host (AEffect*, int opcode, int, VstIntPtr, void*, float)
         {
             return opcode == audioMasterVersion ? 2400 : 0;
@@ -112,7 +102,7 @@ namespace
 
         AEffect* create()
         {
-            auto* effect = loadEntryPoint() (host);
+            auto* effect = BuiltPlugins::vst2EntryPoint() (host);
 
             if (effect != nullptr)
                 effect->dispatcher (effect, effOpen, 0, 0, nullptr, 0.0f);
@@ -288,7 +278,7 @@ namespace
 //==============================================================================
 TEST (SharedFftw, BothFormatsMakeWorkingInstancesWhileOthersPlanOnOtherThreads)
 {
-    ASSERT_NE (Vst2::loadEntryPoint(), nullptr) << "cannot load " << BuiltPlugins::vst2Plugin();
+    ASSERT_NE (BuiltPlugins::vst2EntryPoint(), nullptr) << "cannot load " << BuiltPlugins::vst2Plugin();
     ASSERT_NE (Vst3::loadFactory(), nullptr) << "cannot load " << BuiltPlugins::vst3Binary();
 
     TUID componentClass {};

@@ -4,14 +4,9 @@
     and records come from Debian's fst headers, through the project's layer.
 */
 
-#include "BuiltPlugins.h"
-
-#include <pluginterfaces/vst2.x/aeffect.h>
-#include <pluginterfaces/vst2.x/aeffectx.h>
+#include "BuiltVst2Plugin.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -24,25 +19,12 @@
 
 namespace
 {
-    using EntryPoint = AEffect* (*) (audioMasterCallback);
-
     constexpr VstInt32 fourCC (const char (&code)[5])
     {
         return (VstInt32) (((std::uint32_t) (unsigned char) code[0] << 24)
                          | ((std::uint32_t) (unsigned char) code[1] << 16)
                          | ((std::uint32_t) (unsigned char) code[2] << 8)
                          |  (std::uint32_t) (unsigned char) code[3]);
-    }
-
-    EntryPoint loadEntryPoint()
-    {
-        // Loaded once and kept: the plug-in's message thread lives as long as the library.
-        static void* const library = dlopen (BuiltPlugins::vst2Plugin().c_str(), RTLD_NOW | RTLD_LOCAL);
-
-        if (library == nullptr)
-            return nullptr;
-
-        return reinterpret_cast<EntryPoint> (dlsym (library, "VSTPluginMain"));
     }
 
     // What the host callback has been told since the last reset.
@@ -88,7 +70,7 @@ namespace
     protected:
         void SetUp() override
         {
-            const auto entry = loadEntryPoint();
+            const auto entry = BuiltPlugins::vst2EntryPoint();
             ASSERT_NE (entry, nullptr) << "cannot load " << BuiltPlugins::vst2Plugin() << ": " << dlerror();
 
             effect = entry (answeringHost);
@@ -157,7 +139,7 @@ namespace
 //==============================================================================
 TEST (Vst2EntryPoint, CreatesNothingWhenTheHostDoesNotAnswerTheVersionQuery)
 {
-    const auto entry = loadEntryPoint();
+    const auto entry = BuiltPlugins::vst2EntryPoint();
     ASSERT_NE (entry, nullptr);
 
     EXPECT_EQ (entry (silentHost), nullptr);

@@ -1,15 +1,10 @@
+#include "support/FreshState.h"
 #include "support/ProcessorFixture.h"
 
 #include <cstring>
 
 namespace
 {
-    const juce::String freshStateText = "<ONDRAVELL ATTACK=\"0.079907990992069244385\" RELEASE=\"0.079990796744823455811\" "
-                                        "LP_PRE=\"0.30293574929237365723\" LP_POST=\"0.8618819117546081543\" "
-                                        "HP_POST=\"0.50081717967987060547\" ROOM_SIZE=\"0\" DAMPING=\"1\" "
-                                        "MIX=\"0.10000000149011611938\" WIDTH=\"0\" PAN=\"0.5\" "
-                                        "WET=\"0.10000000149011611938\" GAIN=\"0.5416666865348815918\"/>";
-
     juce::Array<float> normalisedValues (OndravellAudioProcessor& processor)
     {
         juce::Array<float> values;
@@ -31,7 +26,7 @@ TEST (StateBlob, FreshInstanceSavesTheExactBlob)
     juce::MemoryBlock blob;
     processor.getStateInformation (blob);
 
-    ASSERT_EQ (freshStateText.length(), 309);
+    ASSERT_EQ (std::strlen (freshStateText), 309u);
     ASSERT_EQ (blob.getSize(), 318u);
     EXPECT_EQ (blob, blobFromText (freshStateText));
     EXPECT_EQ (juce::ByteOrder::littleEndianInt (blob.begin()), 0x21324356u);
