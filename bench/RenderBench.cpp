@@ -7,15 +7,11 @@
     environment variable ONDRAVELL_RENDER, so that two builds can be compared.
 */
 
+#include "support/QuietRun.h"
+
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -23,8 +19,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -160,52 +154,11 @@ namespace
         std::vector<std::filesystem::path> inputs;
     };
 
-    struct ChildRun
-    {
-        bool succeeded = false;
-        double seconds = 0.0;
-        double peakMegabytes = 0.0;
-    };
-
-    ChildRun runQuietly (std::vector<std::string> arguments)
-    {
-        std::vector<char*> argv;
-
-        for (auto& argument : arguments)
-            argv.push_back (argument.data());
-
-        argv.push_back (nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-
-        ChildRun run;
-        const auto start = std::chrono::steady_clock::now();
-        pid_t child = 0;
-
-        if (posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-        {
-            int status = 0;
-            rusage usage {};
-
-            if (wait4 (child, &status, 0, &usage) == child)
-            {
-                run.succeeded = WIFEXITED (status) && WEXITSTATUS (status) == 0;
-                run.peakMegabytes = (double) usage.ru_maxrss / 1024.0;     // kilobytes on Linux
-            }
-        }
-
-        run.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        posix_spawn_file_actions_destroy (&actions);
-        return run;
-    }
-
     /** Runs the renderer once as one timed iteration; false (and the benchmark marked
         as failed) when it did not succeed. */
     bool timeRun (benchmark::State& state, std::vector<std::string> arguments)
     {
-        const auto run = runQuietly (std::move (arguments));
+        const auto run = runQuietly (std::move (arguments), true);
 
         if (! run.succeeded)
         {
@@ -214,7 +167,7 @@ namespace
         }
 
         state.SetIterationTime (run.seconds);
-        state.counters["peak_MB"] = run.peakMegabytes;
+        state.counters["peak_MB"] = (double) run.peakKilobytes / 1024.0;
         return true;
     }
 

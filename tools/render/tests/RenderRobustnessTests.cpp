@@ -3,11 +3,9 @@
 #include "RenderError.h"
 #include "Renderer.h"
 
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
+#include "support/QuietRun.h"
 
-extern char** environ;
+#include <csignal>
 
 namespace
 {
@@ -279,12 +277,7 @@ TEST_F (RenderFailsPartWay, WhenItIsKilledItLeavesEveryFileAsItWas)
     for (const auto& argument : command)
         text.push_back (argument.toStdString());
 
-    std::vector<char*> argv;
-
-    for (auto& argument : text)
-        argv.push_back (argument.data());
-
-    argv.push_back (nullptr);
+    auto argv = argumentVectorOf (text);
 
     pid_t process = 0;
     ASSERT_EQ (posix_spawn (&process, argv[0], nullptr, nullptr, argv.data(), environ), 0);

@@ -1,12 +1,6 @@
 #include "RenderTestHelpers.h"
 #include "support/BlockRunner.h"
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
-extern char** environ;
+#include "support/QuietRun.h"
 
 ScratchFolder::ScratchFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
@@ -72,32 +66,8 @@ juce::int64 peakKilobytesOfRun (const juce::StringArray& arguments)
     for (const auto& argument : arguments)
         command.push_back (argument.toStdString());
 
-    std::vector<char*> argv;
-
-    for (auto& argument : command)
-        argv.push_back (argument.data());
-
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-
-    pid_t child = 0;
-    juce::int64 peak = -1;
-
-    if (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-    {
-        int status = 0;
-        rusage usage {};
-
-        if (wait4 (child, &status, 0, &usage) == child && WIFEXITED (status) && WEXITSTATUS (status) == 0)
-            peak = usage.ru_maxrss;     // kilobytes on Linux
-    }
-
-    posix_spawn_file_actions_destroy (&actions);
-    return peak;
+    const auto run = runQuietly (command);
+    return run.succeeded ? run.peakKilobytes : -1;
 }
 
 juce::AudioBuffer<float> makeHits (int numChannels, int numSamples, double sampleRate, juce::int64 seed)
