@@ -33,6 +33,22 @@ namespace
         return sizes;
     }
 
+    /** As runInCalls, in place. */
+    std::vector<float> runInPlaceInCalls (PartitionedConvolver& convolver, std::vector<float> buffer,
+                                          const std::vector<size_t>& callSizes)
+    {
+        size_t pos = 0;
+
+        for (size_t call = 0; pos < buffer.size(); ++call)
+        {
+            const auto n = std::min (callSizes[call % callSizes.size()], buffer.size() - pos);
+            convolver.process (buffer.data() + pos, buffer.data() + pos, n);
+            pos += n;
+        }
+
+        return buffer;
+    }
+
     std::string layoutName (Layout layout)
     {
         return layout == Layout::nonUniform ? "nonUniform" : "uniform";
@@ -86,17 +102,7 @@ namespace
         PartitionedConvolver inPlace (GetParam());
         ASSERT_TRUE (inPlace.init (pluginBlockSize, getResponse().data(), getResponse().size()));
 
-        auto buffer = getInput();
-        size_t pos = 0;
-
-        for (size_t call = 0; pos < buffer.size(); ++call)
-        {
-            const auto n = std::min (callSizes[call % callSizes.size()], buffer.size() - pos);
-            inPlace.process (buffer.data() + pos, buffer.data() + pos, n);
-            pos += n;
-        }
-
-        EXPECT_EQ (buffer, expected);
+        EXPECT_EQ (runInPlaceInCalls (inPlace, getInput(), callSizes), expected);
     }
 
     TEST_P (ConvolverLayouts, InitDiscardsPreviousResponseAndState)
@@ -241,17 +247,7 @@ namespace
             ASSERT_TRUE (inPlace.prepareForHostBlockSize (hostBlock));
             ASSERT_TRUE (inPlace.init (pluginBlockSize, getResponse().data(), getResponse().size()));
 
-            auto buffer = getInput();
-            size_t pos = 0;
-
-            for (size_t call = 0; pos < buffer.size(); ++call)
-            {
-                const auto n = std::min (pattern.sizes[call % pattern.sizes.size()], buffer.size() - pos);
-                inPlace.process (buffer.data() + pos, buffer.data() + pos, n);
-                pos += n;
-            }
-
-            EXPECT_EQ (buffer, output);
+            EXPECT_EQ (runInPlaceInCalls (inPlace, getInput(), pattern.sizes), output);
         }
     }
 

@@ -25,11 +25,10 @@
 #include <pluginterfaces/vst/vstspeaker.h>
 #include <public.sdk/source/common/memorystream.h>
 
+#include "BuiltVst3Plugin.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cmath>
@@ -139,29 +138,9 @@ namespace
     //==============================================================================
     namespace Vst3
     {
-        IPluginFactory* loadFactory()
-        {
-            static IPluginFactory* const factory = []() -> IPluginFactory*
-            {
-                auto* library = dlopen (BuiltPlugins::vst3Binary().c_str(), RTLD_NOW | RTLD_LOCAL);
-
-                if (library == nullptr)
-                    return nullptr;
-
-                if (auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (library, "ModuleEntry")))
-                    if (! entry (library))
-                        return nullptr;
-
-                auto getFactory = reinterpret_cast<IPluginFactory* (*)()> (dlsym (library, "GetPluginFactory"));
-                return getFactory != nullptr ? getFactory() : nullptr;
-            }();
-
-            return factory;
-        }
-
         bool findComponentClass (TUID classId)
         {
-            auto* factory = loadFactory();
+            auto* factory = BuiltPlugins::vst3Factory();
 
             for (int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
             {
@@ -181,7 +160,7 @@ namespace
         {
             Vst::IComponent* component = nullptr;
 
-            if (loadFactory()->createInstance (classId, Vst::IComponent::iid, reinterpret_cast<void**> (&component)) != kResultOk)
+            if (BuiltPlugins::vst3Factory()->createInstance (classId, Vst::IComponent::iid, reinterpret_cast<void**> (&component)) != kResultOk)
                 return nullptr;
 
             component->initialize (nullptr);
@@ -279,7 +258,7 @@ namespace
 TEST (SharedFftw, BothFormatsMakeWorkingInstancesWhileOthersPlanOnOtherThreads)
 {
     ASSERT_NE (BuiltPlugins::vst2EntryPoint(), nullptr) << "cannot load " << BuiltPlugins::vst2Plugin();
-    ASSERT_NE (Vst3::loadFactory(), nullptr) << "cannot load " << BuiltPlugins::vst3Binary();
+    ASSERT_NE (BuiltPlugins::vst3Factory(), nullptr) << "cannot load " << BuiltPlugins::vst3Binary();
 
     TUID componentClass {};
     ASSERT_TRUE (Vst3::findComponentClass (componentClass));

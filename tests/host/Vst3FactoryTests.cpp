@@ -21,9 +21,9 @@
 #include <pluginterfaces/vst/vsttypes.h>
 #include <public.sdk/source/common/memorystream.h>
 
-#include <gtest/gtest.h>
+#include "BuiltVst3Plugin.h"
 
-#include <dlfcn.h>
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -32,30 +32,6 @@ using namespace Steinberg;
 
 namespace
 {
-    using GetFactoryProc = IPluginFactory* (*)();
-    using ModuleEntryProc = bool (*) (void*);
-
-    // Loads the bundle's library once, as a host does, and enters the module.
-    IPluginFactory* loadFactory()
-    {
-        static IPluginFactory* const factory = []() -> IPluginFactory*
-        {
-            auto* library = dlopen (BuiltPlugins::vst3Binary().c_str(), RTLD_NOW | RTLD_LOCAL);
-
-            if (library == nullptr)
-                return nullptr;
-
-            if (auto entry = reinterpret_cast<ModuleEntryProc> (dlsym (library, "ModuleEntry")))
-                if (! entry (library))
-                    return nullptr;
-
-            auto getFactory = reinterpret_cast<GetFactoryProc> (dlsym (library, "GetPluginFactory"));
-            return getFactory != nullptr ? getFactory() : nullptr;
-        }();
-
-        return factory;
-    }
-
     std::string toAscii (const Vst::TChar* text)
     {
         std::string result;
@@ -96,7 +72,7 @@ namespace
     {
         Interface* result = nullptr;
 
-        if (loadFactory()->createInstance (classId, Interface::iid, reinterpret_cast<void**> (&result)) != kResultOk)
+        if (BuiltPlugins::vst3Factory()->createInstance (classId, Interface::iid, reinterpret_cast<void**> (&result)) != kResultOk)
             return {};
 
         return owned (result);
@@ -110,7 +86,7 @@ namespace
     ClassInfos findClasses()
     {
         ClassInfos infos;
-        auto factory2 = queryFrom<IPluginFactory2> (loadFactory());
+        auto factory2 = queryFrom<IPluginFactory2> (BuiltPlugins::vst3Factory());
 
         if (factory2 == nullptr)
             return infos;
@@ -194,7 +170,7 @@ namespace
     protected:
         void SetUp() override
         {
-            ASSERT_NE (loadFactory(), nullptr) << "cannot load " << BuiltPlugins::vst3Binary();
+            ASSERT_NE (BuiltPlugins::vst3Factory(), nullptr) << "cannot load " << BuiltPlugins::vst3Binary();
 
             classes = findClasses();
             component = createFromFactory<Vst::IComponent> (classes.component.cid);
@@ -222,7 +198,7 @@ namespace
 //==============================================================================
 TEST (Vst3Factory, DescribesTheMaker)
 {
-    auto* factory = loadFactory();
+    auto* factory = BuiltPlugins::vst3Factory();
     ASSERT_NE (factory, nullptr) << "cannot load " << BuiltPlugins::vst3Binary();
 
     PFactoryInfo info {};
@@ -237,7 +213,7 @@ TEST (Vst3Factory, DescribesTheMaker)
 
 TEST (Vst3Factory, OffersTheComponentAndTheControllerClasses)
 {
-    ASSERT_NE (loadFactory(), nullptr);
+    ASSERT_NE (BuiltPlugins::vst3Factory(), nullptr);
     const auto classes = findClasses();
 
     for (const auto* info : { &classes.component, &classes.controller })
@@ -259,7 +235,7 @@ TEST (Vst3Factory, OffersTheComponentAndTheControllerClasses)
 
 TEST (Vst3Factory, ClassIdsAreTheOnesThatReplaceTheVst2Build)
 {
-    ASSERT_NE (loadFactory(), nullptr);
+    ASSERT_NE (BuiltPlugins::vst3Factory(), nullptr);
     const auto classes = findClasses();
 
     const auto componentDigits = toDigits (classes.component.cid);
