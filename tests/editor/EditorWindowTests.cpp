@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 
 #include <array>
+#include <iterator>
 #include <cmath>
 #include <stdexcept>
 #include <typeinfo>
@@ -100,7 +101,7 @@ namespace
         double interval;
     };
 
-    constexpr KnobFacts knobFacts[EditorLayout::numKnobs] = {
+    constexpr KnobFacts knobFacts[] = {
         { "ATTACK",    500, 0.0 },
         { "RELEASE",   500, 0.01 },
         { "GAIN",      500, 0.01 },
@@ -111,6 +112,8 @@ namespace
         { "MIX",       400, 0.01 },
         { "WET",       400, 0.01 },
     };
+
+    static_assert (std::size (knobFacts) == EditorLayout::numKnobs, "one row for each knob of the layout");
 
     struct KnobRow
     {
@@ -244,6 +247,7 @@ TEST_F (EditorWindow, LaysOutNineKnobsAboveTheBackground)
     const juce::Rectangle<int> knobPlaces[] = { {  77, 142, 81, 81 }, { 204, 141, 81, 81 }, { 331, 142, 81, 81 },
                                                 {  82, 246, 72, 72 }, { 208, 246, 72, 72 }, { 335, 247, 72, 72 },
                                                 {  93, 349, 48, 48 }, { 220, 349, 48, 48 }, { 347, 350, 48, 48 } };
+    static_assert (std::size (knobPlaces) == EditorLayout::numKnobs);
 
     for (size_t i = 0; i < knobTable.size(); ++i)
     {
