@@ -26,6 +26,7 @@
 #include <public.sdk/source/common/memorystream.h>
 
 #include "BuiltVst3Plugin.h"
+#include "support/DrumHits.h"
 
 #include <fftw3.h>
 #include <gtest/gtest.h>
@@ -44,18 +45,15 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512, numBlocks = 24;
 
-    /** Drum-like stereo input: decaying noise bursts, the same for every instance. */
-    std::vector<std::vector<float>> drumHits()
+    /** Drum-like stereo input, the same for every instance, as the formats take it:
+        one vector of samples for each channel. */
+    std::vector<std::vector<float>> drumHitChannels()
     {
-        std::vector<std::vector<float>> channels (2, std::vector<float> ((size_t) (blockSize * numBlocks)));
-        std::uint32_t state = 12345;
+        const auto hits = drumHits (2, blockSize * numBlocks, 6000, 800.0f);
+        std::vector<std::vector<float>> channels;
 
-        for (size_t i = 0; i < channels[0].size(); ++i)
-        {
-            state = state * 1664525u + 1013904223u;
-            const auto noise = (float) (state >> 8) / (float) (1u << 24) * 2.0f - 1.0f;
-            channels[0][i] = channels[1][i] = 0.8f * noise * std::exp (-(float) (i % 6000) / 800.0f);
-        }
+        for (int channel = 0; channel < hits.getNumChannels(); ++channel)
+            channels.emplace_back (hits.getReadPointer (channel), hits.getReadPointer (channel) + hits.getNumSamples());
 
         return channels;
     }
@@ -263,7 +261,7 @@ TEST (SharedFftw, BothFormatsMakeWorkingInstancesWhileOthersPlanOnOtherThreads)
     TUID componentClass {};
     ASSERT_TRUE (Vst3::findComponentClass (componentClass));
 
-    const auto input = drumHits();
+    const auto input = drumHitChannels();
 
     // One instance of each made alone: the level every other instance must reach.
     // Making them first also has the plug-in set up FFTW before the other user plans.
