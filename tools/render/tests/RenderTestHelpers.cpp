@@ -2,6 +2,8 @@
 #include "support/BlockRunner.h"
 #include "support/QuietRun.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 ScratchFolder::ScratchFolder()
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
                   .getNonexistentChildFile ("ondravell-render-test", "", false))
