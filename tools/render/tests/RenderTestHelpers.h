@@ -2,8 +2,6 @@
 
 #include "PluginProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include <gtest/gtest.h>
 
 #include <map>
