@@ -37,15 +37,7 @@ namespace
     std::vector<float> runInPlaceInCalls (PartitionedConvolver& convolver, std::vector<float> buffer,
                                           const std::vector<size_t>& callSizes)
     {
-        size_t pos = 0;
-
-        for (size_t call = 0; pos < buffer.size(); ++call)
-        {
-            const auto n = std::min (callSizes[call % callSizes.size()], buffer.size() - pos);
-            convolver.process (buffer.data() + pos, buffer.data() + pos, n);
-            pos += n;
-        }
-
+        runInCalls (convolver, buffer.data(), buffer.data(), buffer.size(), callSizes);
         return buffer;
     }
 

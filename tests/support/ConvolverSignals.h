@@ -76,21 +76,26 @@ namespace ConvolverSignals
         return expected;
     }
 
+    /** Processes length samples from input into output (which may be the same) in calls
+        of the given sizes, cycling through them. */
+    inline void runInCalls (PartitionedConvolver& convolver, const float* input, float* output, size_t length,
+                            const std::vector<size_t>& callSizes)
+    {
+        for (size_t call = 0, pos = 0; pos < length; ++call)
+        {
+            const auto n = std::min (callSizes[call % callSizes.size()], length - pos);
+            convolver.process (input + pos, output + pos, n);
+            pos += n;
+        }
+    }
+
     /** Feeds input through the convolver in calls of the given sizes, cycling
         through them, out of place. */
     inline std::vector<float> runInCalls (PartitionedConvolver& convolver, const std::vector<float>& input,
                                           const std::vector<size_t>& callSizes)
     {
         std::vector<float> output (input.size(), 0.0f);
-        size_t pos = 0;
-
-        for (size_t call = 0; pos < input.size(); ++call)
-        {
-            const auto n = std::min (callSizes[call % callSizes.size()], input.size() - pos);
-            convolver.process (input.data() + pos, output.data() + pos, n);
-            pos += n;
-        }
-
+        runInCalls (convolver, input.data(), output.data(), input.size(), callSizes);
         return output;
     }
 

@@ -22,11 +22,6 @@ public:
         checked against the box it has to stay in. */
     juce::Image renderWordmark (int scale) const;
 
-    static float tickOuterRadius (int size)
-    {
-        return KnobPainter::knobRadius (size) + tickGap (size) + majorTickLength (size);
-    }
-
 private:
     static float tickGap (int size)            { return size > 60 ? 3.0f : 2.5f; }
     static float majorTickLength (int size)    { return size > 75 ? 5.0f : (size > 60 ? 4.5f : 4.0f); }
