@@ -1,5 +1,6 @@
 #include "ChainLimits.h"
 #include "FreeverbReverb.h"
+#include "EnvelopeNoise.h"
 
 #include <cmath>
 #include <limits>
@@ -126,10 +127,11 @@ double ChainLimits::tailSeconds (int impulseResponseLength, double sampleRate,
 
     const auto decadesToFloor = tailFloorDecibels / 20.0;
 
-    // The envelope falls by exp (-2 pi 1000 / (fs T)) per sample for a release of T ms,
-    // i.e. with a time constant of T / (2 pi) ms.
-    const auto releaseTimeConstant = (double) releaseMs / (1000.0 * juce::MathConstants<double>::twoPi);
-    const auto releaseSeconds = releaseTimeConstant * decadesToFloor * std::log (10.0);
+    // The envelope falls by its release coefficient every sample; one that rounds to 1
+    // (an absurdly long release) never falls, and the cap below takes over.
+    const auto releaseFallPerSample = -std::log ((double) EnvelopeNoise::coefficientFor (releaseMs, sampleRate));
+    const auto releaseSeconds = releaseFallPerSample > 0.0 ? decadesToFloor * std::log (10.0) / releaseFallPerSample / sampleRate
+                                                           : maxTailSeconds;
 
     auto reverbSeconds = 0.0;
 

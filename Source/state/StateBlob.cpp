@@ -197,37 +197,17 @@ void StateBlob::write (const juce::Array<juce::AudioProcessorParameter*>& parame
 
 juce::MemoryBlock StateBlob::frame (const juce::String& xmlText)
 {
-    const auto textBytes = xmlText.getNumBytesAsUTF8();
+    return frame (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8());
+}
 
+juce::MemoryBlock StateBlob::frame (const void* text, size_t numBytes)
+{
     juce::MemoryBlock blob;
     juce::MemoryOutputStream out (blob, false);
     out.writeInt ((int) magic);
-    out.writeInt ((int) textBytes);
-    out.write (xmlText.toRawUTF8(), textBytes);
+    out.writeInt ((int) numBytes);
+    out.write (text, numBytes);
     out.writeByte (0);
     out.flush();
     return blob;
-}
-
-bool StateBlob::restore (const juce::Array<juce::AudioProcessorParameter*>& parameters, const void* data, int sizeInBytes)
-{
-    if (data == nullptr)
-        return false;
-
-    const auto xml = parseBlob (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (tagName))
-        return false;
-
-    for (auto* parameter : parameters)
-    {
-        if (auto* ours = dynamic_cast<CustomAudioParameterGeneral*> (parameter))
-        {
-            const auto value = xml->hasAttribute (ours->id) ? NumberText::readDouble (xml->getStringAttribute (ours->id))
-                                                            : (double) ours->getValue();
-            ours->setValueNotifyingHost ((float) value);
-        }
-    }
-
-    return true;
 }

@@ -24,6 +24,9 @@ struct StateBlob
     /** A blob holding xmlText in that framing. */
     static juce::MemoryBlock frame (const juce::String& xmlText);
 
+    /** A blob holding any bytes in that framing, as a host might hand one over. */
+    static juce::MemoryBlock frame (const void* text, size_t numBytes);
+
     /** Replaces destData with the blob for every parameter of the family in the list. */
     static void write (const juce::Array<juce::AudioProcessorParameter*>& parameters, juce::MemoryBlock& destData);
 

@@ -176,12 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 
     if (size < 4 || juce::ByteOrder::littleEndianInt (data) != StateBlob::magic)
     {
-        juce::MemoryBlock blob;
-        juce::MemoryOutputStream out (blob, false);
-        out.writeInt ((int) StateBlob::magic);
-        out.writeInt ((int) size);
-        out.write (data, size);
-        out.writeByte (0);
+        const auto blob = StateBlob::frame (data, size);
         restoreAndCheck (blob.getData(), (int) blob.getSize());
     }
 

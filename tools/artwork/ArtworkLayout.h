@@ -7,13 +7,6 @@
 #include <array>
 
 //==============================================================================
-inline constexpr int editorWidth  = EditorLayout::width;
-inline constexpr int editorHeight = EditorLayout::height;
-
-// The box the wordmark must stay inside: presses on it (grown by a few pixels) open
-// the about panel, so no part of the name may spill out of it.
-inline const juce::Rectangle<int> wordmarkBox = EditorLayout::wordmark();
-
 struct KnobPosition
 {
     const char* label;

@@ -6,7 +6,7 @@
 //==============================================================================
 juce::Image BackgroundPainter::render (const juce::Image& wordmark, int scale) const
 {
-    juce::Image image (juce::Image::RGB, editorWidth * scale, editorHeight * scale, false);
+    juce::Image image (juce::Image::RGB, EditorLayout::width * scale, EditorLayout::height * scale, false);
     BrushedPanel::fill (image, 0x0d7a5e11, scale);
 
     juce::Graphics g (image);
@@ -27,7 +27,7 @@ juce::Image BackgroundPainter::render (const juce::Image& wordmark, int scale) c
 
 juce::Image BackgroundPainter::renderWordmark (int scale) const
 {
-    juce::Image layer (juce::Image::ARGB, editorWidth * scale, editorHeight * scale, true);
+    juce::Image layer (juce::Image::ARGB, EditorLayout::width * scale, EditorLayout::height * scale, true);
     juce::Graphics g (layer);
     drawAtScale (g, scale);
 
@@ -37,7 +37,7 @@ juce::Image BackgroundPainter::renderWordmark (int scale) const
 
     // Centre the inked glyph shapes, not the font's line box, inside the wordmark box.
     const auto ink = glyphs.getBoundingBox (0, -1, false);
-    const auto target = wordmarkBox.toFloat().getCentre();
+    const auto target = EditorLayout::wordmark().toFloat().getCentre();
     glyphs.moveRangeOfGlyphs (0, -1, std::round (target.x - ink.getCentreX()),
                               std::round (target.y - ink.getCentreY()));
 
@@ -53,17 +53,17 @@ juce::Image BackgroundPainter::renderWordmark (int scale) const
 
 void BackgroundPainter::paintTopLight (juce::Graphics& g) const
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.07f), (float) editorWidth * 0.5f, -40.0f,
-                                             juce::Colours::white.withAlpha (0.0f), (float) editorWidth * 0.5f, 180.0f, true));
-    g.fillRect (0, 0, editorWidth, editorHeight);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.07f), (float) EditorLayout::width * 0.5f, -40.0f,
+                                             juce::Colours::white.withAlpha (0.0f), (float) EditorLayout::width * 0.5f, 180.0f, true));
+    g.fillRect (0, 0, EditorLayout::width, EditorLayout::height);
 
     // A faint bevel around the whole face, as on a milled front plate.
     g.setColour (juce::Colours::white.withAlpha (0.08f));
-    g.drawHorizontalLine (0, 0.0f, (float) editorWidth);
-    g.drawVerticalLine (0, 0.0f, (float) editorHeight);
+    g.drawHorizontalLine (0, 0.0f, (float) EditorLayout::width);
+    g.drawVerticalLine (0, 0.0f, (float) EditorLayout::height);
     g.setColour (juce::Colours::black.withAlpha (0.5f));
-    g.drawHorizontalLine (editorHeight - 1, 0.0f, (float) editorWidth);
-    g.drawVerticalLine (editorWidth - 1, 0.0f, (float) editorHeight);
+    g.drawHorizontalLine (EditorLayout::height - 1, 0.0f, (float) EditorLayout::width);
+    g.drawVerticalLine (EditorLayout::width - 1, 0.0f, (float) EditorLayout::height);
 }
 
 void BackgroundPainter::paintGroup (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& heading) const
@@ -151,7 +151,7 @@ void BackgroundPainter::paintShadow (juce::Graphics& g, const juce::Path& path, 
         return;
     }
 
-    juce::Image layer (juce::Image::ARGB, editorWidth * scale, editorHeight * scale, true);
+    juce::Image layer (juce::Image::ARGB, EditorLayout::width * scale, EditorLayout::height * scale, true);
 
     {
         juce::Graphics layerGraphics (layer);
@@ -184,7 +184,7 @@ void BackgroundPainter::paintScale (juce::Graphics& g, juce::Point<float> centre
 
 void BackgroundPainter::paintAccentRule (juce::Graphics& g)
 {
-    const auto cx = (float) editorWidth * 0.5f;
+    const auto cx = (float) EditorLayout::width * 0.5f;
     auto gradient = juce::ColourGradient (Palette::accent.withAlpha (0.0f), cx - 34.0f, 0.0f,
                                           Palette::accent.withAlpha (0.0f), cx + 34.0f, 0.0f, false);
     gradient.addColour (0.5, Palette::accent);
@@ -225,6 +225,6 @@ void BackgroundPainter::paintMakerName (juce::Graphics& g) const
 {
     g.setFont (fonts.regular (10.0f, 0.42f));
     g.setColour (Palette::labelText.withAlpha (0.42f));
-    g.drawText ("HALVENBROOK", juce::Rectangle<float> (0.0f, 442.0f, (float) editorWidth, 12.0f),
+    g.drawText ("HALVENBROOK", juce::Rectangle<float> (0.0f, 442.0f, (float) EditorLayout::width, 12.0f),
                 juce::Justification::centred, false);
 }

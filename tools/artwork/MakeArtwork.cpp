@@ -152,9 +152,9 @@ int run (const juce::StringArray& args)
     const auto wordmark = backgroundPainter.renderWordmark (1);
     const auto inked = opaqueBounds (wordmark);
 
-    if (! wordmarkBox.reduced (2).contains (inked))
+    if (! EditorLayout::wordmark().reduced (2).contains (inked))
     {
-        std::cerr << "wordmark " << inked.toString() << " leaves its box " << wordmarkBox.toString() << std::endl;
+        std::cerr << "wordmark " << inked.toString() << " leaves its box " << EditorLayout::wordmark().toString() << std::endl;
         return 1;
     }
 
