@@ -211,3 +211,26 @@ juce::MemoryBlock StateBlob::frame (const void* text, size_t numBytes)
     out.flush();
     return blob;
 }
+
+bool StateBlob::restore (const juce::Array<juce::AudioProcessorParameter*>& parameters, const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return false;
+
+    const auto xml = parseBlob (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (tagName))
+        return false;
+
+    for (auto* parameter : parameters)
+    {
+        if (auto* ours = dynamic_cast<CustomAudioParameterGeneral*> (parameter))
+        {
+            const auto value = xml->hasAttribute (ours->id) ? NumberText::readDouble (xml->getStringAttribute (ours->id))
+                                                            : (double) ours->getValue();
+            ours->setValueNotifyingHost ((float) value);
+        }
+    }
+
+    return true;
+}
