@@ -25,6 +25,12 @@ namespace
     // first partition would make those calls expensive; beyond this size a longer
     // one saves little.
     constexpr int largestConvolverHostBlock = 1024;
+
+    // JUCE's window system looks the window-manager atoms up when a host first
+    // starts it (a VST3 host when it makes the factory, an LV2 instance when its
+    // message thread starts), before any editor exists: they are made while the
+    // binary is loaded.
+    [[maybe_unused]] const bool windowManagerAtomsExist = (WindowManagerAtoms::makeSureTheyExist(), true);
 }
 
 //==============================================================================

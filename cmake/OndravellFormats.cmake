@@ -41,7 +41,7 @@ if (TARGET Ondravell_VST3)
 endif()
 
 if (TARGET Ondravell_LV2)
-    install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Ondravell_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>"
+    install (DIRECTORY "${ondravell_lv2_bundle}"
              DESTINATION "${ONDRAVELL_LV2_INSTALL_DIR}"
              COMPONENT plugins
              USE_SOURCE_PERMISSIONS)

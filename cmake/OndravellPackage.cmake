@@ -13,9 +13,9 @@ set (ondravell_doc_dir "share/doc/ondravell")
 #==============================================================================
 # The plug-ins, where Debian puts them: /usr/lib/vst3, /usr/lib/lv2, /usr/lib/vst.
 # A plug-in bundle as a folder of plain files: hosts load its library, nobody runs it.
-function (ondravell_install_bundle format destination)
+function (ondravell_install_bundle format bundle destination)
     if (TARGET Ondravell_${format})
-        install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Ondravell_${format},JUCE_PLUGIN_ARTEFACT_FILE>>"
+        install (DIRECTORY "${bundle}"
                  DESTINATION ${destination}
                  COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
@@ -23,8 +23,8 @@ function (ondravell_install_bundle format destination)
     endif()
 endfunction()
 
-ondravell_install_bundle (VST3 lib/vst3)
-ondravell_install_bundle (LV2 lib/lv2)
+ondravell_install_bundle (VST3 "$<GENEX_EVAL:$<TARGET_PROPERTY:Ondravell_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>" lib/vst3)
+ondravell_install_bundle (LV2 "${ondravell_lv2_bundle}" lib/lv2)
 
 if (TARGET Ondravell_VST)
     install (FILES "$<TARGET_FILE:Ondravell_VST>"

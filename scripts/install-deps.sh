@@ -12,7 +12,7 @@ packages=(
     libasound2-dev libjack-jackd2-dev
     libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev
-    lv2-dev liblilv-dev
+    lv2-dev liblilv-dev lilv-utils sordi jalv jackd2
     googletest libgtest-dev libbenchmark-dev libzita-convolver-dev
     clang libclang-rt-14-dev
     xvfb xauth

@@ -1,36 +1,49 @@
-// The X11 declarations are wanted in this file only: they define macros (None,
-// Bool, Status ...) that other code must not see.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-
 #include "WindowManagerAtoms.h"
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#if defined (__linux__) || defined (__FreeBSD__)
+ #include <dlfcn.h>
+#endif
 
 void WindowManagerAtoms::makeSureTheyExist()
 {
-   #if JUCE_LINUX || JUCE_BSD
+   #if defined (__linux__) || defined (__FreeBSD__)
+    // This runs while the binary is being loaded, before JUCE has made any of its
+    // objects, so it reaches Xlib directly rather than through JUCE's loader.
     static const bool done = []
     {
+        using Display = void;
+        using OpenDisplay  = Display* (*) (const char*);
+        using InternAtom   = unsigned long (*) (Display*, const char*, int);
+        using CloseDisplay = int (*) (Display*);
+
         // The atoms JUCE's window code uses unchecked once it has looked them up.
         const char* const names[] = { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "WM_CHANGE_STATE", "WM_STATE" };
 
-        // A short connection of our own: JUCE's would look the atoms up as it opens.
-        auto* x11 = juce::X11Symbols::getInstance();
+        auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
 
-        if (! x11->loadAllSymbols())
+        if (library == nullptr)
             return false;
 
-        if (auto* display = x11->xOpenDisplay (nullptr))
-        {
-            for (auto* name : names)
-                x11->xInternAtom (display, name, False);
+        const auto openDisplay  = reinterpret_cast<OpenDisplay>  (dlsym (library, "XOpenDisplay"));
+        const auto internAtom   = reinterpret_cast<InternAtom>   (dlsym (library, "XInternAtom"));
+        const auto closeDisplay = reinterpret_cast<CloseDisplay> (dlsym (library, "XCloseDisplay"));
 
-            x11->xCloseDisplay (display);
+        if (openDisplay != nullptr && internAtom != nullptr && closeDisplay != nullptr)
+        {
+            // A short connection of our own: JUCE's looks the atoms up as it opens.
+            if (auto* display = openDisplay (nullptr))
+            {
+                for (auto* name : names)
+                    internAtom (display, name, 0);
+
+                closeDisplay (display);
+            }
         }
 
+        // Xlib stays loaded: unloading it can run its exit handlers twice.
         return true;
     }();
 
-    juce::ignoreUnused (done);
+    (void) done;
    #endif
 }

@@ -12,8 +12,10 @@
     Interning the atoms first is harmless: they are only names, the same ones a
     window manager would register.
 
-    Call it before the first window of the plug-in is made. It does nothing on
-    other platforms, without a display, or after its first call.
+    JUCE looks them up when the host first starts its window system, which for
+    some formats happens when the plug-in's factory is made, long before any
+    editor: the plug-in calls this while its binary is being loaded. It does
+    nothing on other platforms, without a display, or after its first call.
 */
 namespace WindowManagerAtoms
 {

@@ -29,6 +29,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(HERE))
 LV2_URI = "https://halvenbrook.example/plugins/ondravell"
+LEGACY_LV2_SESSION = os.path.join(HERE, "fixtures", "lv2-1.0.0")
 
 # The parameter table: id, name, minimum, maximum, initial value, logarithmic.
 PARAMETERS = [
@@ -45,7 +46,9 @@ PARAMETERS = [
     ("WET", "Dry/Wet", 0.0, 1.0, 0.1, False),
     ("GAIN", "Gain", -12.0, 12.0, 1.0, False),
 ]
-DEFAULTS = {"GAIN": 0.0}  # the one parameter whose default differs from its initial value
+# The unit each parameter is labelled with.
+UNITS = [("ATTACK", "ms"), ("RELEASE", "ms"), ("LP_PRE", "Hz"), ("LP_POST", "Hz"), ("HP_POST", "Hz"),
+         ("ROOM_SIZE", "%"), ("DAMPING", "%"), ("MIX", "%"), ("WIDTH", "%"), ("PAN", ""), ("WET", "%"), ("GAIN", "dB")]
 
 # What the user changes: the demo's stronger preset and a darker low-pass.
 CHANGES = {"RELEASE": 250.0, "WET": 0.5, "ROOM_SIZE": 0.4, "MIX": 0.3, "LP_POST": 5000.0}
@@ -318,35 +321,6 @@ def parse(output):
 def check_parameters(report, label, findings, track, phase, format_key):
     values = settings(phase)
 
-    if format_key == "LV2":
-        props = {f[3]: f for f in findings if f[0] == "property" and f[1] == track and f[2] == phase}
-        ids = [p[0] for p in PARAMETERS]
-        report.check(sorted(props) == sorted(ids) and all(props[i][4] == name for i, name, *_ in PARAMETERS),
-                     f"{label}: the twelve parameters with their names ({phase})",
-                     ", ".join(f"{k}={v[4]}" for k, v in props.items()) if sorted(props) != sorted(ids) else "")
-        if sorted(props) != sorted(ids):
-            return
-        # The host's view of each parameter: its range and default, and the value it shows.
-        shown = {i: float(props[i][5]) for i in ids}
-        in_units = {i: (float(props[i][6]), float(props[i][7]), float(props[i][8])) for i in ids}
-        expected_ranges = {p[0]: (p[2], p[3], DEFAULTS.get(p[0], p[4])) for p in PARAMETERS}
-        if phase == "fresh":
-            wrong = [f"{i} {in_units[i]}" for i in ids
-                     if any(abs(a - b) > VALUE_TOLERANCE * max(1.0, abs(b)) for a, b in zip(in_units[i], expected_ranges[i]))]
-            report.check(not wrong, f"{label}: ranges and defaults in the parameters' units", "; ".join(wrong))
-        if phase == "changed":
-            wrong = [f"{i} shows {shown[i]}, set {CHANGES[i]}" for i in CHANGES
-                     if abs(shown[i] - CHANGES[i]) > VALUE_TOLERANCE * max(1.0, abs(CHANGES[i]))]
-            report.check(not wrong, f"{label}: the host shows the five values it set, in their units", "; ".join(wrong))
-        else:
-            # Ardour 7 keeps the value of an LV2 property control on its own side and
-            # starts it from nothing: it shows 0 until it writes the property itself.
-            # The plug-in's own values are checked through its sound below.
-            report.note(f"{label} ({phase}): Ardour shows " +
-                        ", ".join(f"{i}={shown[i]:g}" for i in ids) +
-                        "; Ardour 7 shows an LV2 property only once it has written it itself")
-        return
-
     params = [f for f in findings if f[0] == "parameter" and f[1] == track and f[2] == phase]
     names = [f[4] for f in params]
     expected_names = [p[1] for p in PARAMETERS]
@@ -358,10 +332,37 @@ def check_parameters(report, label, findings, track, phase, format_key):
         return
     wrong = []
     for (pid, _, _, _, _, _), found in zip(PARAMETERS, params):
-        expected = normalised(pid, values[pid])
-        if abs(float(found[5]) - expected) > VALUE_TOLERANCE:
+        # LV2's control ports carry plain values, the VST formats normalised ones.
+        expected = values[pid] if format_key == "LV2" else normalised(pid, values[pid])
+        if abs(float(found[5]) - expected) > VALUE_TOLERANCE * max(1.0, abs(expected)):
             wrong.append(f"{pid} {float(found[5]):.6f} (expected {expected:.6f})")
-    report.check(not wrong, f"{label}: the values the plug-in holds ({phase})", "; ".join(wrong))
+    report.check(not wrong, f"{label}: the values the host shows ({phase})", "; ".join(wrong))
+
+    if format_key == "LV2" and phase == "fresh":
+        check_lv2_descriptors(report, label, findings, track, phase)
+
+
+# Ardour's units for a control (ARDOUR::ParameterDescriptor::Unit): none, dB, MIDI note, Hz.
+ARDOUR_UNITS = {"dB": 1, "Hz": 3}
+
+
+def check_lv2_descriptors(report, label, findings, track, phase):
+    """What Ardour read from the description of each control port: the range in the
+    parameter's units, the default a new instance starts from, the logarithmic
+    scale of the cut-offs and the unit of those that have one Ardour knows."""
+    described = [f for f in findings if f[0] == "descriptor" and f[1] == track and f[2] == phase]
+    wrong = []
+    for (pid, _, low, high, initial, logarithmic), found in zip(PARAMETERS, described):
+        lower, upper, normal, is_log, unit = float(found[4]), float(found[5]), float(found[6]), found[7] == "1", int(found[8])
+        if any(abs(a - b) > VALUE_TOLERANCE * max(1.0, abs(b)) for a, b in ((lower, low), (upper, high), (normal, initial))):
+            wrong.append(f"{pid} range {lower:g}..{upper:g} default {normal:g}")
+        if is_log != logarithmic:
+            wrong.append(f"{pid} {'logarithmic' if is_log else 'linear'}")
+        label_unit = next(p for p in UNITS if p[0] == pid)[1]
+        if label_unit in ARDOUR_UNITS and unit != ARDOUR_UNITS[label_unit]:
+            wrong.append(f"{pid} unit {unit}")
+    report.check(len(described) == len(PARAMETERS) and not wrong,
+                 f"{label}: Ardour's description of each control: range, default, scale, unit", "; ".join(wrong))
 
 
 def check_sound(report, label, findings, track, phase, dry, references, hits, rate):
@@ -408,6 +409,13 @@ def check_format(report, format_key, env, work, hits, rate, dry, references, dru
     steps = [("create", [script, "create", format_key, session_dir, "daw", drums_file, str(length), changes],
               lambda: shutil.rmtree(session_dir, ignore_errors=True)),
              ("reopen", [script, "reopen", format_key, session_dir, "daw", drums_file, str(length)], None)]
+    if format_key == "LV2":
+        # A session that the 1.0.0 bundle (JUCE's LV2 wrapper) saved with the same five
+        # changes: it must reopen with those values and that sound.
+        legacy_dir = os.path.join(work, "sessions", "LV2-1.0.0")
+        steps.append(("reopen 1.0.0", [script, "reopen", format_key, legacy_dir, "daw", drums_file, str(length), "1.0.0"],
+                      lambda: (shutil.rmtree(legacy_dir, ignore_errors=True),
+                               shutil.copytree(LEGACY_LV2_SESSION, legacy_dir))))
     findings = []
     for step, args, cleanup in steps:
         output, code = run_ardour(env, args, f"{name}: {step}", report, cleanup)
@@ -428,7 +436,7 @@ def check_format(report, format_key, env, work, hits, rate, dry, references, dru
     for track in ("stereo", "mono"):
         label = f"{name} {track} track"
         channels = 2 if track == "stereo" else 1
-        for phase in ("fresh", "changed", "reopened"):
+        for phase in ("fresh", "changed", "reopened", "1.0.0"):
             inst = [f for f in findings if f[0] == "instances" and f[1] == track and f[2] == phase]
             if not inst:
                 continue
@@ -469,6 +477,7 @@ def main():
         for phase in ("fresh", "changed"):
             references[(layout, phase)] = render(args.render, work, layout, phase)
         references[(layout, "reopened")] = references[(layout, "changed")]
+        references[(layout, "1.0.0")] = references[(layout, "changed")]
     dry = samples
 
     prepare_home(home, artefacts, work)

@@ -2,7 +2,7 @@
     One step of the DAW test, run by ardour7-lua (headless Ardour, "None (Dummy)" backend):
 
         ardour7-lua session.lua create FORMAT DIR NAME DRUMS.f32 LENGTH CHANGES
-        ardour7-lua session.lua reopen FORMAT DIR NAME DRUMS.f32 LENGTH
+        ardour7-lua session.lua reopen FORMAT DIR NAME DRUMS.f32 LENGTH [PHASE]
 
     "create" makes a session with a stereo and a mono track, each holding the test
     drum player and then the plug-in; it reports the plug-in's instances and
@@ -18,6 +18,8 @@
 io.stdout:setvbuf ("no")
 
 local mode, format, dir, name, drumsFile, lengthText, changesText = arg[1], arg[2], arg[3], arg[4], arg[5], arg[6], arg[7]
+-- "reopen" reports under the phase its last argument names, "reopened" without one.
+local reopenedPhase = mode == "reopen" and arg[7] or "reopened"
 local bounceLength = tonumber (lengthText)
 local lv2Uri = "https://halvenbrook.example/plugins/ondravell"
 local playerName = "Ondravell Test Drums"
@@ -97,21 +99,6 @@ local function loadDrumsInto (player)
 	return shm
 end
 
--- The host's controls of the plug-in's LV2 properties, by parameter id. Ardour
--- names each "property-" and the property's URI, which ends in the id.
-local function propertyControls (proc)
-	local automatable = proc:to_automatable ()
-	local controls = {}
-	for param in automatable:all_automatable_params ():iter () do
-		local control = automatable:automation_control (param, false)
-		local id = string.match (control:name (), "^property%-" .. string.gsub (lv2Uri, "%p", "%%%0") .. ":([%w_]+)$")
-		if id then
-			controls[id] = control
-		end
-	end
-	return controls
-end
-
 -- Instances, channels and parameters of the plug-in on one track.
 local function reportPlugin (trackName, phase, proc)
 	local insert = proc:to_insert ()
@@ -120,20 +107,21 @@ local function reportPlugin (trackName, phase, proc)
 	        insert:natural_input_streams ():n_audio (), insert:natural_output_streams ():n_audio (),
 	        insert:input_streams ():n_audio (), insert:output_streams ():n_audio ())
 
-	if format == "LV2" then
-		-- JUCE's LV2 plug-ins describe their parameters as patch properties.
-		for id, control in pairs (propertyControls (proc)) do
-			local desc = control:desc ()
-			report ("property", trackName, phase, id, desc.label, control:get_value (), desc.lower, desc.upper, desc.normal)
-		end
-	else
-		local n = 0
-		for i = 0, plugin:parameter_count () - 1 do
-			if plugin:parameter_is_control (i) and plugin:parameter_is_input (i) then
-				local value = ARDOUR.LuaAPI.get_processor_param (proc, n, true)
-				report ("parameter", trackName, phase, n, plugin:parameter_label (i), value)
-				n = n + 1
+	-- Values as the host holds them: normalised for the VST formats, in the
+	-- parameters' own units for LV2's control ports. For LV2 the host's
+	-- description of each port comes too: range, default, scale and unit.
+	local n = 0
+	for i = 0, plugin:parameter_count () - 1 do
+		if plugin:parameter_is_control (i) and plugin:parameter_is_input (i) then
+			local value = ARDOUR.LuaAPI.get_processor_param (proc, n, true)
+			report ("parameter", trackName, phase, n, plugin:parameter_label (i), value)
+			if format == "LV2" then
+				local _, described = plugin:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
+				local desc = described[2]
+				report ("descriptor", trackName, phase, n, desc.lower, desc.upper, desc.normal,
+				        desc.logarithmic and 1 or 0, desc.unit)
 			end
+			n = n + 1
 		end
 	end
 end
@@ -174,22 +162,15 @@ local function bounce (track, trackName, phase)
 end
 
 local function setChanges (proc)
-	local properties = format == "LV2" and propertyControls (proc) or {}
 	for item in string.gmatch (changesText or "", "[^,]+") do
 		local id, index, normalised, plain = string.match (item, "^([%w_]+):(%d+):([^:]+):([^:]+)$")
 		if not id then fail ("bad change " .. item) end
 
-		if format == "LV2" then
-			local control = properties[id] or fail ("no LV2 property " .. id)
-			-- A plain range makes the host write plain values; a range of 0 to 1
-			-- (all the wrapper writes for a parameter without one) normalised ones.
-			local desc = control:desc ()
-			local normalisedOnly = desc.lower == 0 and desc.upper == 1
-			control:set_value (tonumber (normalisedOnly and normalised or plain), PBD.GroupControlDisposition.NoGroup)
-		else
-			if not ARDOUR.LuaAPI.set_processor_param (proc, tonumber (index), tonumber (normalised)) then
-				fail ("cannot set parameter " .. index)
-			end
+		-- The host writes what its controls hold: plain values to LV2's control
+		-- ports, normalised ones to the VST formats' parameters.
+		local value = tonumber (format == "LV2" and plain or normalised)
+		if not ARDOUR.LuaAPI.set_processor_param (proc, tonumber (index), value) then
+			fail ("cannot set parameter " .. index)
 		end
 	end
 end
@@ -252,8 +233,8 @@ elseif mode == "reopen" then
 		local track = route:to_track ()
 		local proc = findProcessor (track, "Ondravell")
 		if not proc then fail ("no plug-in on " .. trackName .. " after reopening") end
-		reportPlugin (trackName, "reopened", proc)
-		bounce (track, trackName, "reopened")
+		reportPlugin (trackName, reopenedPhase, proc)
+		bounce (track, trackName, reopenedPhase)
 	end
 
 	report ("done", mode)

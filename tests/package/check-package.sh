@@ -42,6 +42,7 @@ expected=(
     usr/lib/vst3/Ondravell.vst3/Contents/x86_64-linux/Ondravell.so
     usr/lib/lv2/Ondravell.lv2/manifest.ttl
     usr/lib/lv2/Ondravell.lv2/dsp.ttl
+    usr/lib/lv2/Ondravell.lv2/ui.ttl
     usr/lib/lv2/Ondravell.lv2/libOndravell.so
     usr/lib/vst/Ondravell.so
     usr/bin/ondravell

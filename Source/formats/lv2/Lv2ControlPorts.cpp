@@ -1,0 +1,88 @@
+#include "Lv2ControlPorts.h"
+#include "../../parameters/CustomAudioParameters.h"
+
+#include <cstring>
+
+Lv2ControlPorts::Lv2ControlPorts (juce::AudioProcessor& processorToControl)
+    : processor (processorToControl)
+{
+}
+
+void Lv2ControlPorts::connect (int parameter, const float* location) noexcept
+{
+    if (parameter < 0 || parameter >= (int) locations.size())
+        return;
+
+    // A port moved to another location is read afresh, whatever it held before.
+    if (locations[(size_t) parameter] != location)
+        seen[(size_t) parameter] = false;
+
+    locations[(size_t) parameter] = location;
+}
+
+uint32_t Lv2ControlPorts::bitsOf (float value) noexcept
+{
+    // Compared as bits: a NaN is then equal to itself, and is handed on once.
+    uint32_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    return bits;
+}
+
+void Lv2ControlPorts::applyChanges() noexcept
+{
+    const auto& parameters = processor.getParameters();
+
+    for (size_t index = 0; index < locations.size(); ++index)
+    {
+        if (locations[index] == nullptr)
+            continue;
+
+        const auto value = *locations[index];
+        const auto bits = bitsOf (value);
+
+        if (seen[index] && bits == seenBits[index])
+            continue;
+
+        seen[index] = true;
+        seenBits[index] = bits;
+
+        auto* parameter = parameters[(int) index];
+        parameter->setValue (normalisedValue (*parameter, value));
+    }
+}
+
+void Lv2ControlPorts::takeCurrentValuesAsSeen() noexcept
+{
+    for (size_t index = 0; index < locations.size(); ++index)
+    {
+        if (locations[index] == nullptr)
+            continue;
+
+        seen[index] = true;
+        seenBits[index] = bitsOf (*locations[index]);
+    }
+}
+
+float Lv2ControlPorts::plainValue (const juce::AudioProcessorParameter& parameter) noexcept
+{
+    if (auto* linear = dynamic_cast<const CustomAudioParameterFloat*> (&parameter))
+        return linear->value.get();
+
+    if (auto* logarithmic = dynamic_cast<const CustomAudioParameterDoubleLog*> (&parameter))
+        return (float) logarithmic->value.get();
+
+    return parameter.getValue();
+}
+
+float Lv2ControlPorts::normalisedValue (const juce::AudioProcessorParameter& parameter, float plain) noexcept
+{
+    // Each parameter's own mapping: the linear ones keep values beyond the knob's
+    // range and non-finite ones for the chain to judge, the logarithmic ones limit.
+    if (auto* linear = dynamic_cast<const CustomAudioParameterFloat*> (&parameter))
+        return linear->convertTo0to1 (plain);
+
+    if (auto* logarithmic = dynamic_cast<const CustomAudioParameterDoubleLog*> (&parameter))
+        return (float) logarithmic->toNormalised ((double) plain);
+
+    return plain;
+}

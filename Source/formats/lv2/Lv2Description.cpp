@@ -1,0 +1,198 @@
+#include "Lv2Description.h"
+#include "Lv2Ports.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+    // Turtle reads a number without a decimal point as an integer, and validators
+    // reject an integer bound on a float port: every number keeps its point.
+    std::string floatLiteral (double value)
+    {
+        char text[64];
+        std::snprintf (text, sizeof (text), "%.9g", value);
+        std::string result (text);
+
+        if (result.find_first_of (".e") == std::string::npos)
+            result += ".0";
+
+        return result;
+    }
+
+    // The plain units the parameter table labels, in the LV2 units vocabulary.
+    // A label without an entry here (a fraction shown as "%", or none) gets no unit.
+    const char* unitFor (const char* label)
+    {
+        if (std::strcmp (label, "ms") == 0)  return "units:ms";
+        if (std::strcmp (label, "Hz") == 0)  return "units:hz";
+        if (std::strcmp (label, "dB") == 0)  return "units:db";
+        return nullptr;
+    }
+
+    std::string quoted (const std::string& text)
+    {
+        std::string result ("\"");
+
+        for (auto c : text)
+        {
+            if (c == '"' || c == '\\')
+                result += '\\';
+
+            result += c;
+        }
+
+        return result + "\"";
+    }
+
+    void writeAudioPort (std::ostream& out, uint32_t index, bool isInput, int channel)
+    {
+        const auto direction = isInput ? "in" : "out";
+
+        out << "\t\t[\n"
+            << "\t\t\ta lv2:AudioPort , " << (isInput ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n"
+            << "\t\t\tlv2:index " << index << " ;\n"
+            << "\t\t\tlv2:symbol \"audio_" << direction << "_" << channel << "\" ;\n"
+            << "\t\t\tlv2:name \"Audio " << (isInput ? "In " : "Out ") << channel << "\" ;\n"
+            << "\t\t\tlv2:designation " << (channel == 1 ? "pg:left" : "pg:right") << " ;\n"
+            << "\t\t\tpg:group <" << Lv2Uris::plugin << (isInput ? "#input" : "#output") << "> ;\n"
+            << "\t\t]";
+    }
+
+    void writeControlPort (std::ostream& out, uint32_t index, const ParameterTable::Entry& entry)
+    {
+        out << "\t\t[\n"
+            << "\t\t\ta lv2:ControlPort , lv2:InputPort ;\n"
+            << "\t\t\tlv2:index " << index << " ;\n"
+            << "\t\t\tlv2:symbol " << quoted (entry.id) << " ;\n"
+            << "\t\t\tlv2:name " << quoted (entry.name) << " ;\n"
+            // A new instance starts where the other formats start, so its first block
+            // sounds the same whichever format a host loads.
+            << "\t\t\tlv2:default " << floatLiteral (entry.initialValue) << " ;\n"
+            << "\t\t\tlv2:minimum " << floatLiteral (entry.minValue) << " ;\n"
+            << "\t\t\tlv2:maximum " << floatLiteral (entry.maxValue);
+
+        if (auto* unit = unitFor (entry.label))
+            out << " ;\n\t\t\tunits:unit " << unit;
+
+        if (entry.scale == ParameterTable::Scale::logarithmic)
+            out << " ;\n\t\t\tlv2:portProperty pprops:logarithmic";
+
+        out << " ;\n\t\t]";
+    }
+
+    constexpr const char* prefixes =
+        "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+        "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+        "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+        "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+        "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
+        "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+        "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+        "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
+        "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+        "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
+        "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
+        "\n";
+}
+
+//==============================================================================
+std::string Lv2Description::manifest (const std::string& binaryName)
+{
+    std::ostringstream out;
+    out << prefixes
+        << "<" << Lv2Uris::plugin << ">\n"
+        << "\ta lv2:Plugin ;\n"
+        << "\tlv2:binary <" << binaryName << "> ;\n"
+        << "\trdfs:seeAlso <dsp.ttl> .\n\n"
+        << "<" << Lv2Uris::ui << ">\n"
+        << "\ta ui:X11UI ;\n"
+        << "\tui:binary <" << binaryName << "> ;\n"
+        << "\trdfs:seeAlso <ui.ttl> .\n";
+    return out.str();
+}
+
+std::string Lv2Description::plugin()
+{
+    std::ostringstream out;
+    out << prefixes
+        << "<" << Lv2Uris::plugin << "#input>\n"
+        << "\ta pg:StereoGroup , pg:InputGroup ;\n"
+        << "\tlv2:symbol \"input\" ;\n"
+        << "\trdfs:label \"Input\" .\n\n"
+        << "<" << Lv2Uris::plugin << "#output>\n"
+        << "\ta pg:StereoGroup , pg:OutputGroup ;\n"
+        << "\tlv2:symbol \"output\" ;\n"
+        << "\trdfs:label \"Output\" .\n\n"
+        << "<" << Lv2Uris::plugin << ">\n"
+        // It imitates a piece of equipment (a snare's wires) rather than shaping
+        // the input's own sound.
+        << "\ta lv2:Plugin , lv2:SimulatorPlugin , doap:Project ;\n"
+        << "\tdoap:name \"Ondravell\" ;\n"
+        << "\tdoap:license <http://usefulinc.com/doap/licenses/gpl> ;\n"
+        << "\tdoap:maintainer [\n"
+        << "\t\ta foaf:Person ;\n"
+        << "\t\tfoaf:name \"Halvenbrook\" ;\n"
+        << "\t\tfoaf:homepage <" << ONDRAVELL_LV2_HOMEPAGE << "> ;\n"
+        << "\t] ;\n"
+        << "\trdfs:comment \"Adds the rattle of snare wires that follows the level of the drums.\" ;\n"
+        << "\tlv2:minorVersion " << ONDRAVELL_LV2_MINOR_VERSION << " ;\n"
+        << "\tlv2:microVersion " << ONDRAVELL_LV2_MICRO_VERSION << " ;\n"
+        << "\tlv2:optionalFeature lv2:hardRTCapable , opts:options , bufsz:boundedBlockLength , urid:map ;\n"
+        << "\tlv2:extensionData state:interface ;\n"
+        << "\tui:ui <" << Lv2Uris::ui << "> ;\n"
+        << "\tpg:mainInput <" << Lv2Uris::plugin << "#input> ;\n"
+        << "\tpg:mainOutput <" << Lv2Uris::plugin << "#output> ;\n"
+        << "\tlv2:port\n";
+
+    for (uint32_t channel = 0; channel < Lv2Ports::numAudioChannels; ++channel)
+    {
+        writeAudioPort (out, Lv2Ports::firstAudioInput + channel, true, (int) channel + 1);
+        out << " ,\n";
+    }
+
+    for (uint32_t channel = 0; channel < Lv2Ports::numAudioChannels; ++channel)
+    {
+        writeAudioPort (out, Lv2Ports::firstAudioOutput + channel, false, (int) channel + 1);
+        out << " ,\n";
+    }
+
+    for (int parameter = 0; parameter < (int) Lv2Ports::numControls; ++parameter)
+    {
+        writeControlPort (out, Lv2Ports::controlPort (parameter), ParameterTable::entries[(size_t) parameter]);
+        out << (parameter + 1 < (int) Lv2Ports::numControls ? " ,\n" : " .\n");
+    }
+
+    return out.str();
+}
+
+std::string Lv2Description::ui()
+{
+    std::ostringstream out;
+    out << prefixes
+        << "<" << Lv2Uris::ui << ">\n"
+        << "\ta ui:X11UI ;\n"
+        << "\tlv2:requiredFeature ui:parent , ui:idleInterface , <http://lv2plug.in/ns/ext/instance-access> ;\n"
+        << "\tlv2:optionalFeature ui:resize , ui:touch , ui:noUserResize ;\n"
+        << "\tlv2:extensionData ui:idleInterface .\n";
+    return out.str();
+}
+
+bool Lv2Description::writeBundle (const std::string& bundleFolder, const std::string& binaryName)
+{
+    const auto write = [&bundleFolder] (const char* name, const std::string& text)
+    {
+        std::ofstream file (bundleFolder + "/" + name, std::ios::binary | std::ios::trunc);
+        file << text;
+        file.close();
+        return ! file.fail();
+    };
+
+    return write ("manifest.ttl", manifest (binaryName))
+        && write ("dsp.ttl", plugin())
+        && write ("ui.ttl", ui());
+}

@@ -1,0 +1,81 @@
+// The X11 declarations are wanted in this file only (JUCE's window system is
+// started on the thread that will own the windows).
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "Lv2MessageThread.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace juce
+{
+    // JUCE's Linux message loop, one message at a time; declared by JUCE's own
+    // plug-in wrappers in the same way.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+    void dispatchUntilNothingIsPending()
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+    }
+}
+
+//==============================================================================
+Lv2MessageThread::Lv2MessageThread()
+    : juce::Thread ("Ondravell LV2 messages")
+{
+    start();
+}
+
+Lv2MessageThread::~Lv2MessageThread()
+{
+    juce::MessageManager::getInstance()->stopDispatchLoop();
+    stop();
+}
+
+void Lv2MessageThread::start()
+{
+    startThread (Priority::high);
+
+    // The thread must own the message manager before any instance posts to it.
+    running.wait (10000);
+}
+
+void Lv2MessageThread::stop()
+{
+    signalThreadShouldExit();
+    stopThread (-1);
+}
+
+void Lv2MessageThread::run()
+{
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    juce::XWindowSystem::getInstance();
+    running.signal();
+
+    while (! threadShouldExit())
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+//==============================================================================
+HostDrivenMessageLoop::HostDrivenMessageLoop()
+{
+    messageThread->stop();
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+}
+
+HostDrivenMessageLoop::~HostDrivenMessageLoop()
+{
+    messageThread->start();
+}
+
+void HostDrivenMessageLoop::dispatchPendingMessages()
+{
+    // A host may call idle from another thread than the one that opened the UI.
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    dispatchUntilNothingIsPending();
+}

@@ -1,0 +1,197 @@
+#include "Lv2PluginInstance.h"
+#include "../../PluginProcessor.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+
+#include <cstring>
+
+namespace
+{
+    const void* featureData (const LV2_Feature* const* features, const char* uri)
+    {
+        if (features != nullptr)
+            for (auto* const* feature = features; *feature != nullptr; ++feature)
+                if (std::strcmp ((*feature)->URI, uri) == 0)
+                    return (*feature)->data;
+
+        return nullptr;
+    }
+
+    // The host's largest block, where it says; longer ones still work, in pieces.
+    constexpr int largestUsefulBlockLength = 8192;
+}
+
+//==============================================================================
+Lv2PluginInstance::Lv2PluginInstance (double rate, const LV2_Feature* const* features)
+    : sampleRate (rate),
+      uridMap (static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map))),
+      blockLength (blockLengthFrom (features))
+{
+    urids.stateBlob         = map (Lv2Uris::stateBlob);
+    urids.legacyStateString = map (Lv2Uris::legacyStateString);
+    urids.atomChunk         = map (LV2_ATOM__Chunk);
+    urids.atomString        = map (LV2_ATOM__String);
+    urids.atomInt           = map (LV2_ATOM__Int);
+
+    workBuffer.setSize ((int) Lv2Ports::numAudioChannels, blockLength);
+    processor->setPlayConfigDetails ((int) Lv2Ports::numAudioChannels, (int) Lv2Ports::numAudioChannels, sampleRate, blockLength);
+}
+
+Lv2PluginInstance::~Lv2PluginInstance()
+{
+    // The editor, if a UI left one, goes before the processor it shows.
+    if (auto* editor = processor->getActiveEditor())
+    {
+        processor->editorBeingDeleted (editor);
+        delete editor;
+    }
+}
+
+std::unique_ptr<juce::AudioProcessor> Lv2PluginInstance::createProcessor()
+{
+    // The processor learns which format hosts it when it is made.
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_LV2;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    auto processor = std::make_unique<OndravellAudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return processor;
+}
+
+int Lv2PluginInstance::blockLengthFrom (const LV2_Feature* const* features) const
+{
+    auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
+
+    if (options == nullptr || uridMap == nullptr)
+        return defaultBlockLength;
+
+    const auto atomInt = map (LV2_ATOM__Int);
+    const auto maxBlock = map (LV2_BUF_SIZE__maxBlockLength);
+    const auto nominalBlock = map (LV2_BUF_SIZE__nominalBlockLength);
+    int maxLength = 0, nominalLength = 0;
+
+    for (auto* option = options; option->key != 0 || option->value != nullptr; ++option)
+    {
+        if (option->context != LV2_OPTIONS_INSTANCE || option->type != atomInt
+             || option->size != sizeof (int32_t) || option->value == nullptr)
+            continue;
+
+        int32_t value;
+        std::memcpy (&value, option->value, sizeof (value));
+
+        if (option->key == maxBlock)      maxLength = value;
+        if (option->key == nominalBlock)  nominalLength = value;
+    }
+
+    const auto length = maxLength > 0 ? maxLength : nominalLength;
+    return length > 0 ? juce::jmin (length, largestUsefulBlockLength) : defaultBlockLength;
+}
+
+uint32_t Lv2PluginInstance::map (const char* uri) const
+{
+    return uridMap != nullptr ? uridMap->map (uridMap->handle, uri) : 0;
+}
+
+//==============================================================================
+void Lv2PluginInstance::connectPort (uint32_t port, void* location) noexcept
+{
+    if (port >= Lv2Ports::firstAudioInput && port < Lv2Ports::firstAudioOutput)
+        inputs[port - Lv2Ports::firstAudioInput] = static_cast<const float*> (location);
+    else if (port >= Lv2Ports::firstAudioOutput && port < Lv2Ports::firstControl)
+        outputs[port - Lv2Ports::firstAudioOutput] = static_cast<float*> (location);
+    else if (Lv2Ports::isControl (port))
+        controls.connect (Lv2Ports::parameterIndex (port), static_cast<const float*> (location));
+}
+
+void Lv2PluginInstance::activate()
+{
+    processor->setPlayConfigDetails ((int) Lv2Ports::numAudioChannels, (int) Lv2Ports::numAudioChannels, sampleRate, blockLength);
+    processor->prepareToPlay (sampleRate, blockLength);
+}
+
+void Lv2PluginInstance::deactivate()
+{
+    processor->releaseResources();
+}
+
+void Lv2PluginInstance::run (uint32_t numSamples) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+    controls.applyChanges();
+
+    for (uint32_t done = 0; done < numSamples;)
+    {
+        const auto length = (int) juce::jmin (numSamples - done, (uint32_t) workBuffer.getNumSamples());
+
+        // The whole piece of input is read before any output is written, so a host
+        // that hands the same buffer for both is served as well as one that does not.
+        for (uint32_t channel = 0; channel < Lv2Ports::numAudioChannels; ++channel)
+        {
+            auto* work = workBuffer.getWritePointer ((int) channel);
+
+            if (inputs[channel] != nullptr)
+                std::memcpy (work, inputs[channel] + done, sizeof (float) * (size_t) length);
+            else
+                std::memset (work, 0, sizeof (float) * (size_t) length);
+        }
+
+        workView.setDataToReferTo (workBuffer.getArrayOfWritePointers(), (int) Lv2Ports::numAudioChannels, length);
+        processor->processBlock (workView, noMidi);
+
+        for (uint32_t channel = 0; channel < Lv2Ports::numAudioChannels; ++channel)
+            if (outputs[channel] != nullptr)
+                std::memcpy (outputs[channel] + done, workBuffer.getReadPointer ((int) channel), sizeof (float) * (size_t) length);
+
+        done += (uint32_t) length;
+    }
+}
+
+//==============================================================================
+LV2_State_Status Lv2PluginInstance::saveState (LV2_State_Store_Function store, LV2_State_Handle handle)
+{
+    if (urids.stateBlob == 0 || urids.atomChunk == 0)
+        return LV2_STATE_ERR_NO_FEATURE;
+
+    juce::MemoryBlock blob;
+    processor->getStateInformation (blob);
+
+    return store (handle, urids.stateBlob, blob.getData(), blob.getSize(), urids.atomChunk,
+                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status Lv2PluginInstance::restoreState (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+{
+    if (urids.stateBlob == 0)
+        return LV2_STATE_ERR_NO_FEATURE;
+
+    size_t size = 0;
+    uint32_t type = 0, flags = 0;
+
+    if (const auto* data = retrieve (handle, urids.stateBlob, &size, &type, &flags))
+    {
+        if (type != urids.atomChunk)
+            return LV2_STATE_ERR_BAD_TYPE;
+
+        processor->setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+    }
+    else if (const auto* text = retrieve (handle, urids.legacyStateString, &size, &type, &flags))
+    {
+        if (type != urids.atomString)
+            return LV2_STATE_ERR_BAD_TYPE;
+
+        // JUCE's own base-64 form ("size.characters"); a string that does not decode
+        // is ignored, as any unreadable state is.
+        juce::MemoryBlock blob;
+
+        if (blob.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (text), (int) strnlen (static_cast<const char*> (text), size))))
+            processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    }
+    else
+    {
+        return LV2_STATE_ERR_NO_PROPERTY;
+    }
+
+    controls.takeCurrentValuesAsSeen();
+    return LV2_STATE_SUCCESS;
+}

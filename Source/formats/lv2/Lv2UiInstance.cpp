@@ -1,0 +1,123 @@
+#include "Lv2UiInstance.h"
+#include "Lv2ControlPorts.h"
+#include "Lv2PluginInstance.h"
+
+//==============================================================================
+/** The top-level component inside the host's window: it holds the editor. */
+class Lv2UiInstance::Window  : public juce::Component
+{
+public:
+    Window (juce::AudioProcessor& processorToShow, void* parentWindow)
+        : processor (processorToShow),
+          editor (processor.createEditorIfNeeded())
+    {
+        setOpaque (true);
+
+        if (editor != nullptr)
+        {
+            setSize (editor->getWidth(), editor->getHeight());
+            addAndMakeVisible (*editor);
+        }
+
+        addToDesktop (0, parentWindow);
+        setVisible (true);
+    }
+
+    ~Window() override
+    {
+        if (editor != nullptr)
+        {
+            processor.editorBeingDeleted (editor.get());
+            removeChildComponent (editor.get());
+            editor.reset();
+        }
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colours::black);
+    }
+
+private:
+    juce::AudioProcessor& processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+//==============================================================================
+Lv2UiInstance::Lv2UiInstance (Lv2PluginInstance& plugin,
+                              LV2UI_Write_Function writeFunctionToUse,
+                              LV2UI_Controller controllerToUse,
+                              void* parentWindow,
+                              const LV2UI_Resize* resize,
+                              const LV2UI_Touch* touch)
+    : processor (plugin.getProcessor()),
+      writeFunction (writeFunctionToUse),
+      controller (controllerToUse),
+      touchFeature (touch)
+{
+    window = std::make_unique<Window> (processor, parentWindow);
+
+    if (resize != nullptr && resize->ui_resize != nullptr)
+        resize->ui_resize (resize->handle, window->getWidth(), window->getHeight());
+
+    processor.addListener (this);
+}
+
+Lv2UiInstance::~Lv2UiInstance()
+{
+    processor.removeListener (this);
+    window.reset();
+}
+
+LV2UI_Widget Lv2UiInstance::getWidget() const noexcept
+{
+    return window->getWindowHandle();
+}
+
+int Lv2UiInstance::idle()
+{
+    messageLoop->dispatchPendingMessages();
+    return 0;
+}
+
+//==============================================================================
+void Lv2UiInstance::portEvent (uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
+{
+    // Only plain float values of the control ports are ours to follow.
+    if (format != 0 || bufferSize != sizeof (float) || buffer == nullptr || ! Lv2Ports::isControl (port))
+        return;
+
+    float plain;
+    std::memcpy (&plain, buffer, sizeof (plain));
+
+    if (auto* parameter = processor.getParameters()[Lv2Ports::parameterIndex (port)])
+        if (Lv2ControlPorts::plainValue (*parameter) != plain)
+            parameter->setValue (Lv2ControlPorts::normalisedValue (*parameter, plain));
+}
+
+void Lv2UiInstance::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
+{
+    if (parameterIndex < 0 || parameterIndex >= (int) Lv2Ports::numControls)
+        return;
+
+    // The value as the parameter stored it, in the plain units of the port.
+    const auto plain = Lv2ControlPorts::plainValue (*processor.getParameters()[parameterIndex]);
+    writeFunction (controller, Lv2Ports::controlPort (parameterIndex), sizeof (plain), 0, &plain);
+}
+
+void Lv2UiInstance::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
+{
+    touch (parameterIndex, true);
+}
+
+void Lv2UiInstance::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
+{
+    touch (parameterIndex, false);
+}
+
+void Lv2UiInstance::touch (int parameterIndex, bool grabbed)
+{
+    if (touchFeature != nullptr && touchFeature->touch != nullptr
+         && parameterIndex >= 0 && parameterIndex < (int) Lv2Ports::numControls)
+        touchFeature->touch (touchFeature->handle, Lv2Ports::controlPort (parameterIndex), grabbed);
+}

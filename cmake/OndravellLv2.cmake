@@ -1,0 +1,57 @@
+# The LV2 plug-in: our own wrapper (Source/formats/lv2/) around the same
+# processor the other formats run, on the plain C interface of Debian's lv2-dev.
+# Its descriptions are written at build time from the parameter table by
+# ondravell-lv2-description; the build fails if they cannot be written.
+
+set (ONDRAVELL_LV2_HOMEPAGE "https://halvenbrook.example/" CACHE STRING "The maker's homepage in the LV2 description")
+
+pkg_check_modules (LV2 REQUIRED lv2)
+
+# The wrapper's code, apart from the plug-in binary, so that the unit tests (and
+# their sanitized builds, which build no formats) drive it through its entry points.
+add_library (OndravellLv2Wrapper OBJECT
+    Source/formats/lv2/Lv2ControlPorts.cpp
+    Source/formats/lv2/Lv2Entry.cpp
+    Source/formats/lv2/Lv2MessageThread.cpp
+    Source/formats/lv2/Lv2PluginInstance.cpp
+    Source/formats/lv2/Lv2UiInstance.cpp)
+ondravell_link_plugin_code (OndravellLv2Wrapper PUBLIC)
+target_include_directories (OndravellLv2Wrapper SYSTEM PUBLIC ${LV2_INCLUDE_DIRS})
+set_target_properties (OndravellLv2Wrapper PROPERTIES
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+ondravell_enable_strict_warnings (OndravellLv2Wrapper)
+
+if (NOT "LV2" IN_LIST ONDRAVELL_FORMATS)
+    return()
+endif()
+
+add_executable (ondravell-lv2-description
+    Source/formats/lv2/GenerateLv2Description.cpp
+    Source/formats/lv2/Lv2Description.cpp)
+ondravell_link_plugin_code (ondravell-lv2-description PRIVATE)
+target_compile_definitions (ondravell-lv2-description PRIVATE
+    ONDRAVELL_LV2_HOMEPAGE="${ONDRAVELL_LV2_HOMEPAGE}"
+    ONDRAVELL_LV2_MINOR_VERSION=${PROJECT_VERSION_MINOR}
+    ONDRAVELL_LV2_MICRO_VERSION=${PROJECT_VERSION_PATCH})
+ondravell_enable_strict_warnings (ondravell-lv2-description)
+
+add_library (Ondravell_LV2 MODULE $<TARGET_OBJECTS:OndravellLv2Wrapper>)
+target_link_libraries (Ondravell_LV2 PRIVATE OndravellLv2Wrapper)
+set_target_properties (Ondravell_LV2 PROPERTIES
+    OUTPUT_NAME Ondravell
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Ondravell_artefacts/$<CONFIG>/LV2/Ondravell.lv2"
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+target_link_options (Ondravell_LV2 PRIVATE -Wl,--no-undefined)
+ondravell_enable_strict_warnings (Ondravell_LV2)
+
+add_custom_command (TARGET Ondravell_LV2 POST_BUILD
+    COMMAND ondravell-lv2-description "$<TARGET_FILE_DIR:Ondravell_LV2>" "$<TARGET_FILE_NAME:Ondravell_LV2>"
+    VERBATIM)
+add_dependencies (Ondravell_LV2 ondravell-lv2-description)
+
+# The bundle folder, for the tests and the install steps.
+set (ondravell_lv2_bundle "$<TARGET_FILE_DIR:Ondravell_LV2>")

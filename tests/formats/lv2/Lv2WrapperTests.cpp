@@ -1,0 +1,371 @@
+/*
+    The LV2 wrapper driven as an LV2 host drives it, through its entry point:
+    control ports reaching the parameters, hostile port values, any call length
+    and sample rate, unconnected and in-place ports, and the saved state,
+    including what the 1.0.0 bundle saved.
+*/
+
+#include "formats/lv2/Lv2PluginInstance.h"
+#include "formats/lv2/Lv2Ports.h"
+#include "parameters/CustomAudioParameters.h"
+#include "support/AllocationCounter.h"
+#include "support/DrumHits.h"
+#include "support/NonFinite.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern "C" const LV2_Descriptor* lv2_descriptor (uint32_t index);
+
+namespace
+{
+    /** What a host hands every instance: a URI map and, when asked, its block length. */
+    class Host
+    {
+    public:
+        explicit Host (int maxBlockLength = 0)
+            : blockLength (maxBlockLength)
+        {
+            options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength),
+                                 sizeof (int32_t), map (LV2_ATOM__Int), &blockLength });
+            options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
+
+            optionsFeature.data = options.data();
+            features.push_back (&mapFeature);
+
+            if (maxBlockLength > 0)
+                features.push_back (&optionsFeature);
+
+            features.push_back (nullptr);
+        }
+
+        uint32_t map (const char* uri)
+        {
+            const auto found = uris.find (uri);
+
+            if (found != uris.end())
+                return found->second;
+
+            const auto urid = (uint32_t) uris.size() + 1;
+            uris.emplace (uri, urid);
+            return urid;
+        }
+
+        const LV2_Feature* const* getFeatures() const   { return features.data(); }
+
+    private:
+        static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
+        {
+            return static_cast<Host*> (handle)->map (uri);
+        }
+
+        int32_t blockLength;
+        std::map<std::string, uint32_t> uris;
+        LV2_URID_Map uridMap { this, mapUri };
+        LV2_Feature mapFeature { LV2_URID__map, &uridMap };
+        std::vector<LV2_Options_Option> options;
+        LV2_Feature optionsFeature { LV2_OPTIONS__options, nullptr };
+        std::vector<const LV2_Feature*> features;
+    };
+
+    /** One instance with ports of its own, as a host lays them out. */
+    class Instance
+    {
+    public:
+        Instance (Host& host, double sampleRate)
+        {
+            descriptor = lv2_descriptor (0);
+            handle = descriptor->instantiate (descriptor, sampleRate, "", host.getFeatures());
+
+            for (size_t i = 0; i < ParameterTable::entries.size(); ++i)
+            {
+                controls[i] = (float) ParameterTable::entries[i].initialValue;
+                connect (Lv2Ports::controlPort ((int) i), &controls[i]);
+            }
+        }
+
+        ~Instance()
+        {
+            if (handle != nullptr)
+                descriptor->cleanup (handle);
+        }
+
+        void connect (uint32_t port, void* location)   { descriptor->connect_port (handle, port, location); }
+
+        void connectAudio (std::vector<float>& inLeft, std::vector<float>& inRight,
+                           std::vector<float>& outLeft, std::vector<float>& outRight)
+        {
+            connect (Lv2Ports::firstAudioInput,      inLeft.data());
+            connect (Lv2Ports::firstAudioInput + 1,  inRight.data());
+            connect (Lv2Ports::firstAudioOutput,     outLeft.data());
+            connect (Lv2Ports::firstAudioOutput + 1, outRight.data());
+        }
+
+        float& control (int parameter)   { return controls[(size_t) parameter]; }
+
+        juce::AudioProcessor& processor()   { return static_cast<Lv2PluginInstance*> (handle)->getProcessor(); }
+
+        float plainValue (int parameter)
+        {
+            auto* p = processor().getParameters()[parameter];
+
+            if (auto* linear = dynamic_cast<CustomAudioParameterFloat*> (p))
+                return linear->value.get();
+
+            return (float) dynamic_cast<CustomAudioParameterDoubleLog*> (p)->value.get();
+        }
+
+        const LV2_State_Interface& state() const
+        {
+            return *static_cast<const LV2_State_Interface*> (descriptor->extension_data (LV2_STATE__interface));
+        }
+
+        const LV2_Descriptor* descriptor = nullptr;
+        LV2_Handle handle = nullptr;
+
+    private:
+        std::array<float, ParameterTable::numParameters> controls {};
+    };
+
+    bool allFinite (const std::vector<float>& samples)
+    {
+        return std::all_of (samples.begin(), samples.end(), [] (float s) { return std::isfinite (s); });
+    }
+
+    /** A saved state as a host keeps it: key to type and bytes. */
+    struct SavedState
+    {
+        struct Value { uint32_t type; std::vector<char> bytes; };
+        std::map<uint32_t, Value> values;
+
+        static LV2_State_Status store (LV2_State_Handle handle, uint32_t key, const void* value,
+                                       size_t size, uint32_t type, uint32_t)
+        {
+            auto* data = static_cast<const char*> (value);
+            static_cast<SavedState*> (handle)->values[key] = { type, std::vector<char> (data, data + size) };
+            return LV2_STATE_SUCCESS;
+        }
+
+        static const void* retrieve (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+        {
+            auto& values = static_cast<SavedState*> (handle)->values;
+            const auto found = values.find (key);
+
+            if (found == values.end())
+                return nullptr;
+
+            *size = found->second.bytes.size();
+            *type = found->second.type;
+            *flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
+            return found->second.bytes.data();
+        }
+    };
+
+    // The text the 1.0.0 bundle (JUCE's LV2 wrapper) stored for a session in which
+    // RELEASE, WET, ROOM_SIZE, MIX and LP_POST had been changed, as Ardour saved it.
+    std::string legacyStateStringFromFixture()
+    {
+        std::ifstream file (ONDRAVELL_LV2_LEGACY_STATE);
+        std::stringstream text;
+        text << file.rdbuf();
+
+        const std::regex stateString (R"re(:StateString>\s+"([^"]+)")re");
+        std::smatch match;
+        const auto turtle = text.str();
+        return std::regex_search (turtle, match, stateString) ? match[1].str() : std::string();
+    }
+}
+
+//==============================================================================
+TEST (Lv2Wrapper, ControlPortsReachTheParametersInPlainUnits)
+{
+    struct Case { int parameter; float port; float expected; };
+
+    const Case cases[] =
+    {
+        { ParameterTable::attack,    20.0f,    20.0f },
+        { ParameterTable::release, 2000.0f,  2000.0f },   // beyond the knob, as typed values may be
+        { ParameterTable::lpPre,    300.0f,   300.0f },   // logarithmic
+        { ParameterTable::lpPost, 50000.0f, 20000.0f },   // a logarithmic one keeps to its range
+        { ParameterTable::gain,      -6.0f,    -6.0f },
+        { ParameterTable::pan,        0.25f,    0.25f },
+    };
+
+    Host host;
+    Instance instance (host, 48000.0);
+    std::vector<float> inL (64), inR (64), outL (64), outR (64);
+    instance.connectAudio (inL, inR, outL, outR);
+    instance.descriptor->activate (instance.handle);
+
+    for (const auto& c : cases)
+        instance.control (c.parameter) = c.port;
+
+    instance.descriptor->run (instance.handle, 64);
+
+    for (const auto& c : cases)
+        EXPECT_NEAR (instance.plainValue (c.parameter), c.expected, std::abs (c.expected) * 1.0e-5f)
+            << ParameterTable::entries[(size_t) c.parameter].id;
+
+    // A value the host leaves alone is not handed on again: a change made another
+    // way (the editor, a restored state) stands until the port itself changes.
+    instance.processor().getParameters()[ParameterTable::attack]->setValue (0.5f);
+    instance.descriptor->run (instance.handle, 64);
+    EXPECT_NEAR (instance.plainValue (ParameterTable::attack), 50.005f, 1.0e-3f);
+
+    instance.control (ParameterTable::attack) = 30.0f;
+    instance.descriptor->run (instance.handle, 64);
+    EXPECT_NEAR (instance.plainValue (ParameterTable::attack), 30.0f, 1.0e-4f);
+
+    instance.descriptor->deactivate (instance.handle);
+}
+
+TEST (Lv2Wrapper, HostileValuesLengthsAndPortsGiveFiniteOutputWithoutAllocating)
+{
+    const float hostileValues[] = { notANumber, infinity, -infinity, 1.0e30f, -1.0e30f, 0.0f };
+    const uint32_t lengths[] = { 1, 7, 64, 511, 4096, 4097, 8192 };
+    constexpr uint32_t longest = 8192;
+
+    Host host (512);   // shorter than some calls: those run in pieces
+    Instance instance (host, 44100.0);
+
+    const auto hits = drumHits (1, (int) longest, 2000, 300.0f);
+    std::vector<float> inL (hits.getReadPointer (0), hits.getReadPointer (0) + longest), inR (inL), outL (longest), outR (longest);
+    instance.connectAudio (inL, inR, outL, outR);
+    instance.descriptor->activate (instance.handle);
+    instance.descriptor->run (instance.handle, 64);
+
+    for (auto value : hostileValues)
+    {
+        for (int parameter = 0; parameter < ParameterTable::numParameters; ++parameter)
+            instance.control (parameter) = value;
+
+        for (auto length : lengths)
+        {
+            ScopedAllocationCounter allocations;
+            instance.descriptor->run (instance.handle, length);
+
+            const auto count = allocations.getCount();
+
+            if (ScopedAllocationCounter::isAvailable)
+            {
+                EXPECT_EQ (count, 0u) << "value " << value << ", length " << length;
+            }
+
+            EXPECT_TRUE (allFinite (outL) && allFinite (outR)) << "value " << value << ", length " << length;
+        }
+    }
+
+    // In place, with the inputs' buffers as outputs.
+    instance.connect (Lv2Ports::firstAudioOutput, inL.data());
+    instance.connect (Lv2Ports::firstAudioOutput + 1, inR.data());
+    instance.descriptor->run (instance.handle, longest);
+    EXPECT_TRUE (allFinite (inL) && allFinite (inR));
+
+    // Ports the host never connected, audio and control alike.
+    for (uint32_t port = 0; port < Lv2Ports::numPorts; ++port)
+        instance.connect (port, nullptr);
+
+    instance.descriptor->run (instance.handle, 256);
+    instance.connect (Lv2Ports::firstAudioOutput, outL.data());
+    instance.descriptor->run (instance.handle, 256);
+    EXPECT_TRUE (allFinite (outL));
+
+    instance.descriptor->deactivate (instance.handle);
+}
+
+TEST (Lv2Wrapper, EveryRateFromOneKilohertzUpRunsInALoopOfInstances)
+{
+    const double rates[] = { 1000.0, 8000.0, 22050.0, 44100.0, 96000.0, 192000.0, 768000.0 };
+
+    for (auto rate : rates)
+    {
+        for (int round = 0; round < 3; ++round)
+        {
+            Host host (round == 0 ? 0 : 256);
+            Instance instance (host, rate);
+            const auto hits = drumHits (1, 4096, 1000, 200.0f);
+            std::vector<float> inL (hits.getReadPointer (0), hits.getReadPointer (0) + 4096), inR (inL), outL (4096), outR (4096);
+            instance.connectAudio (inL, inR, outL, outR);
+            instance.control (ParameterTable::wet) = 1.0f;
+            instance.descriptor->activate (instance.handle);
+            instance.descriptor->run (instance.handle, 4096);
+            instance.descriptor->deactivate (instance.handle);
+
+            EXPECT_TRUE (allFinite (outL) && allFinite (outR)) << rate;
+
+            // The chain runs at every usable rate: the wet signal is not the input.
+            EXPECT_NE (outL, inL) << rate;
+        }
+    }
+}
+
+TEST (Lv2Wrapper, SavedStateRestoresAndRulesUntilAPortChanges)
+{
+    Host host;
+    SavedState saved;
+
+    {
+        Instance instance (host, 48000.0);
+        instance.control (ParameterTable::release) = 250.0f;
+        instance.control (ParameterTable::lpPost) = 5000.0f;
+        instance.descriptor->run (instance.handle, 0);
+        ASSERT_EQ (instance.state().save (instance.handle, SavedState::store, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+    }
+
+    ASSERT_EQ (saved.values.size(), 1u);
+    EXPECT_EQ (saved.values.begin()->second.type, host.map (LV2_ATOM__Chunk));
+
+    Instance restored (host, 48000.0);
+    restored.descriptor->run (restored.handle, 0);
+    ASSERT_EQ (restored.state().restore (restored.handle, SavedState::retrieve, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+    restored.descriptor->run (restored.handle, 0);
+
+    EXPECT_NEAR (restored.plainValue (ParameterTable::release), 250.0f, 1.0e-3f);
+    EXPECT_NEAR (restored.plainValue (ParameterTable::lpPost), 5000.0f, 1.0e-2f);
+
+    restored.control (ParameterTable::release) = 100.0f;
+    restored.descriptor->run (restored.handle, 0);
+    EXPECT_NEAR (restored.plainValue (ParameterTable::release), 100.0f, 1.0e-3f);
+
+    // Nothing to restore, or the wrong kind of data: an error, and the values stay.
+    SavedState empty, wrongType;
+    wrongType.values[host.map (Lv2Uris::stateBlob)] = { host.map (LV2_ATOM__Int), { 0, 0, 0, 0 } };
+    EXPECT_EQ (restored.state().restore (restored.handle, SavedState::retrieve, &empty, 0, nullptr), LV2_STATE_ERR_NO_PROPERTY);
+    EXPECT_EQ (restored.state().restore (restored.handle, SavedState::retrieve, &wrongType, 0, nullptr), LV2_STATE_ERR_BAD_TYPE);
+    EXPECT_NEAR (restored.plainValue (ParameterTable::release), 100.0f, 1.0e-3f);
+}
+
+TEST (Lv2Wrapper, StateSavedByTheFirstReleaseRestoresItsValues)
+{
+    const auto text = legacyStateStringFromFixture();
+    ASSERT_FALSE (text.empty()) << "no StateString in " << ONDRAVELL_LV2_LEGACY_STATE;
+
+    Host host;
+    SavedState saved;
+    saved.values[host.map (Lv2Uris::legacyStateString)] = { host.map (LV2_ATOM__String), std::vector<char> (text.begin(), text.end()) };
+    saved.values[host.map (Lv2Uris::legacyStateString)].bytes.push_back (0);
+
+    Instance instance (host, 44100.0);
+    instance.descriptor->run (instance.handle, 0);
+    ASSERT_EQ (instance.state().restore (instance.handle, SavedState::retrieve, &saved, 0, nullptr), LV2_STATE_SUCCESS);
+    instance.descriptor->run (instance.handle, 0);
+
+    // The values the fixture's session had changed, and a default it had not.
+    EXPECT_NEAR (instance.plainValue (ParameterTable::release), 250.0f, 0.05f);
+    EXPECT_NEAR (instance.plainValue (ParameterTable::wet), 0.5f, 1.0e-4f);
+    EXPECT_NEAR (instance.plainValue (ParameterTable::roomSize), 0.4f, 1.0e-4f);
+    EXPECT_NEAR (instance.plainValue (ParameterTable::mix), 0.3f, 1.0e-4f);
+    EXPECT_NEAR (instance.plainValue (ParameterTable::lpPost), 5000.0f, 0.5f);
+    EXPECT_NEAR (instance.plainValue (ParameterTable::attack), 8.0f, 1.0e-4f);
+}

@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""The built LV2 bundle's descriptions, read as any LV2 host reads them.
+
+    lv2_bundle_test.py --bundle DIR
+
+lv2_validate (Debian's lv2-dev) must report no error; then every file is read
+through sordi (a Turtle reader with no JUCE and nothing of ours in it) and the
+description checked against the parameter table: four audio ports, then twelve
+control inputs in host order with the parameters' ids, names, plain ranges,
+defaults, units and scales; a plug-in class, a licence, no preset; an X11 UI and
+the features it needs. Prints one line per check; exits 1 if one failed.
+"""
+
+import argparse
+import importlib.util
+import os
+import re
+import subprocess
+import sys
+from collections import defaultdict
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SPEC = importlib.util.spec_from_file_location("daw", os.path.join(HERE, "..", "..", "daw", "run.py"))
+daw = importlib.util.module_from_spec(SPEC)
+SPEC.loader.exec_module(daw)
+
+LV2 = "http://lv2plug.in/ns/lv2core#"
+UI = "http://lv2plug.in/ns/extensions/ui#"
+RDF_TYPE = "http://www.w3.org/1999/02/22-rdf-syntax-ns#type"
+XSD = "http://www.w3.org/2001/XMLSchema#"
+UNITS = {"ms": "http://lv2plug.in/ns/extensions/units#ms",
+         "Hz": "http://lv2plug.in/ns/extensions/units#hz",
+         "dB": "http://lv2plug.in/ns/extensions/units#db"}
+LOGARITHMIC = "http://lv2plug.in/ns/ext/port-props#logarithmic"
+TRIPLE = re.compile(r'^(<[^>]*>|_:\S+)\s+<([^>]*)>\s+(<[^>]*>|_:\S+|"(?:[^"\\]|\\.)*"(?:\^\^<[^>]*>|@\S+)?)\s*\.$')
+
+
+def read_triples(path):
+    """Every statement of a Turtle file, as (subject, predicate, object) texts."""
+    base = "file://" + os.path.abspath(path)
+    result = subprocess.run(["sordi", "-i", "turtle", "-o", "ntriples", path, base],
+                            capture_output=True, text=True, check=True)
+    triples = []
+    for line in result.stdout.splitlines():
+        match = TRIPLE.match(line.strip())
+        if match:
+            triples.append((match.group(1), match.group(2), match.group(3)))
+    return triples
+
+
+def literal(text):
+    """A literal's value and datatype (None for a URI or a blank node)."""
+    match = re.match(r'^"((?:[^"\\]|\\.)*)"(?:\^\^<([^>]*)>)?', text)
+    return (match.group(1), match.group(2)) if match else (None, None)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bundle", required=True)
+    args = parser.parse_args()
+    bundle = os.path.abspath(args.bundle)
+    report = daw.Report()
+    files = sorted(os.path.join(bundle, f) for f in os.listdir(bundle) if f.endswith(".ttl"))
+
+    validated = subprocess.run(["lv2_validate"] + files, capture_output=True, text=True)
+    output = validated.stdout + validated.stderr
+    report.check(validated.returncode == 0 and re.search(r"Found 0 errors", output) is not None
+                 and "error:" not in output,
+                 "lv2_validate reports nothing", " | ".join(l for l in output.splitlines() if "rror" in l)[-600:])
+
+    triples = [t for f in files for t in read_triples(f)]
+    about = defaultdict(lambda: defaultdict(list))
+    for s, p, o in triples:
+        about[s][p].append(o)
+
+    plugin = about["<" + daw.LV2_URI + ">"]
+    types = plugin[RDF_TYPE]
+    report.check("<" + LV2 + "Plugin>" in types and any(t.startswith("<" + LV2) and t != "<" + LV2 + "Plugin>" for t in types),
+                 "the plug-in is an lv2:Plugin of a class that says what it does", ", ".join(types))
+    report.check(bool(plugin["http://usefulinc.com/ns/doap#license"]), "the description names a licence")
+    report.check(not any(o == "<http://lv2plug.in/ns/ext/presets#Preset>" for _, p, o in triples if p == RDF_TYPE),
+                 "the bundle lists no preset")
+
+    ports = {}
+    for node in plugin[LV2 + "port"]:
+        index = int(literal(about[node][LV2 + "index"][0])[0])
+        ports[index] = about[node]
+
+    report.check(sorted(ports) == list(range(4 + len(daw.PARAMETERS))), "four audio ports and twelve controls, numbered",
+                 str(sorted(ports)))
+    audio = [("audio_in_1", "InputPort"), ("audio_in_2", "InputPort"), ("audio_out_1", "OutputPort"), ("audio_out_2", "OutputPort")]
+    wrong = [f"{i}" for i, (symbol, direction) in enumerate(audio)
+             if literal(ports.get(i, {}).get(LV2 + "symbol", ['""'])[0])[0] != symbol
+             or "<" + LV2 + direction + ">" not in ports[i][RDF_TYPE] or "<" + LV2 + "AudioPort>" not in ports[i][RDF_TYPE]]
+    report.check(not wrong, "audio in 1/2 and out 1/2 as before", ", ".join(wrong))
+
+    wrong = []
+    for offset, (pid, name, low, high, initial, logarithmic) in enumerate(daw.PARAMETERS):
+        port = ports.get(4 + offset)
+        if port is None:
+            wrong.append(f"{pid}: missing")
+            continue
+        if "<" + LV2 + "ControlPort>" not in port[RDF_TYPE] or "<" + LV2 + "InputPort>" not in port[RDF_TYPE]:
+            wrong.append(f"{pid}: not a control input")
+        if literal(port[LV2 + "symbol"][0])[0] != pid or literal(port[LV2 + "name"][0])[0] != name:
+            wrong.append(f"{pid}: symbol or name {port[LV2 + 'symbol']} {port[LV2 + 'name']}")
+        for key, want in (("minimum", low), ("maximum", high), ("default", initial)):
+            value, datatype = literal(port.get(LV2 + key, ['""'])[0])
+            value = value or "nan"
+            if datatype not in (XSD + "decimal", XSD + "double", XSD + "float") or abs(float(value) - want) > 1e-6 * max(1.0, abs(want)):
+                wrong.append(f"{pid}: {key} {value} ({datatype})")
+        unit = dict(daw.UNITS)[pid]
+        declared = port.get("http://lv2plug.in/ns/extensions/units#unit", [])
+        if declared != (["<" + UNITS[unit] + ">"] if unit in UNITS else []):
+            wrong.append(f"{pid}: unit {declared}")
+        if (("<" + LOGARITHMIC + ">") in port.get(LV2 + "portProperty", [])) != logarithmic:
+            wrong.append(f"{pid}: scale")
+    report.check(not wrong, "the twelve controls in host order: ids, names, plain ranges and defaults as floats, units, log scale",
+                 "; ".join(wrong))
+
+    ui_uri = "<" + daw.LV2_URI + "#ui>"
+    report.check(plugin[UI + "ui"] == [ui_uri], "the plug-in names its UI")
+    ui = about[ui_uri]
+    required = set(ui[LV2 + "requiredFeature"])
+    report.check("<" + UI + "X11UI>" in ui[RDF_TYPE]
+                 and {"<" + UI + "parent>", "<" + UI + "idleInterface>", "<http://lv2plug.in/ns/ext/instance-access>"} <= required
+                 and ("<" + UI + "idleInterface>") in ui[LV2 + "extensionData"],
+                 "an X11 UI, embedded, driven through the idle interface, reaching its instance",
+                 ", ".join(sorted(required)))
+
+    print(f"lv2 bundle: {report.passed} passed, {report.failed} failed", flush=True)
+    return 1 if report.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
