@@ -14,8 +14,9 @@
 
     JUCE looks them up when the host first starts its window system, which for
     some formats happens when the plug-in's factory is made, long before any
-    editor: the plug-in calls this while its binary is being loaded. It does
-    nothing on other platforms, without a display, or after its first call.
+    editor: the plug-in calls this while its binary is being loaded, and keeps
+    the connection that made them open until it is unloaded. It does nothing on
+    other platforms, without a display, or after its first call.
 */
 namespace WindowManagerAtoms
 {

@@ -120,8 +120,8 @@ namespace
         process (instance, silence);
     }
 
-    // LV2 hosts know parameters by id, not by position (JUCE lists them sorted
-    // by id, after the bypass), so tests look them up by name.
+    // Tests look parameters up by name: a format may put one of its own (the
+    // VST3 wrapper's bypass) among them.
     juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
     {
         for (auto* parameter : instance.getParameters())
@@ -172,7 +172,8 @@ TEST_P (HostedPlugin, ListsTheTwelveParametersWithTheirNames)
 
     EXPECT_EQ (instance->getName(), "Ondravell");
 
-    // Besides the twelve, each wrapper adds its own bypass parameter.
+    // Besides the twelve, the VST3 wrapper adds its own bypass parameter; the LV2
+    // plug-in has none (LV2 hosts bypass a plug-in themselves).
     juce::StringArray names, ids;
 
     for (auto* parameter : instance->getParameters())
@@ -187,26 +188,19 @@ TEST_P (HostedPlugin, ListsTheTwelveParametersWithTheirNames)
     }
 
     ASSERT_EQ (names.size(), BuiltPlugins::numParameters);
-    ASSERT_NE (instance->getBypassParameter(), nullptr);
+    EXPECT_EQ (instance->getBypassParameter() != nullptr, GetParam() == Format::vst3);
 
-    if (GetParam() == Format::vst3)
+    // Both keep the processor's order; LV2 names each control port by its
+    // parameter's id.
+    for (int i = 0; i < BuiltPlugins::numParameters; ++i)
+        EXPECT_EQ (names[i], BuiltPlugins::parameters[(size_t) i].name) << i;
+
+    if (GetParam() == Format::lv2)
     {
-        // VST3 keeps the processor's order.
-        for (int i = 0; i < BuiltPlugins::numParameters; ++i)
-            EXPECT_EQ (names[i], BuiltPlugins::parameters[(size_t) i].name) << i;
-    }
-    else
-    {
-        // LV2 names each parameter by a URI that ends in its id (JUCE's host puts
-        // a "des:" of its own in front).
         ASSERT_EQ (ids.size(), BuiltPlugins::numParameters);
 
-        for (const auto& facts : BuiltPlugins::parameters)
-        {
-            const auto index = names.indexOf (facts.name);
-            ASSERT_GE (index, 0) << facts.name;
-            EXPECT_TRUE (ids[index].endsWith (BuiltPlugins::lv2Uri() + ":" + facts.id)) << ids[index];
-        }
+        for (int i = 0; i < BuiltPlugins::numParameters; ++i)
+            EXPECT_TRUE (ids[i].endsWith (BuiltPlugins::parameters[(size_t) i].id)) << ids[i];
     }
 }
 
