@@ -225,7 +225,15 @@ def render(renderer, work, layout, phase):
 def ardour_environment(home, artefacts, work):
     env = dict(os.environ)
     env["HOME"] = home
-    env["LV2_PATH"] = os.path.join(artefacts, "LV2")
+    # The plug-in's bundle, and the system's LV2 specifications beside it (Ardour
+    # reads the units' display formats from them), but no installed Ondravell.
+    specs = os.path.join(work, "lv2-specs")
+    os.makedirs(specs, exist_ok=True)
+    for bundle in sorted(os.listdir("/usr/lib/lv2")) if os.path.isdir("/usr/lib/lv2") else []:
+        link = os.path.join(specs, bundle)
+        if bundle != "Ondravell.lv2" and not os.path.lexists(link):
+            os.symlink(os.path.join("/usr/lib/lv2", bundle), link)
+    env["LV2_PATH"] = os.path.join(artefacts, "LV2") + ":" + specs
     env["LXVST_PATH"] = os.path.join(work, "vst")
     env.pop("DISPLAY", None)
     return env
@@ -330,6 +338,14 @@ def check_parameters(report, label, findings, track, phase, format_key):
                  "" if names_ok else ", ".join(names))
     if len(params) < len(PARAMETERS):
         return
+    if phase == "1.0.0":
+        # Ardour keeps its own values for controls a session did not save (the
+        # 1.0.0 bundle had no control ports): it shows their defaults, while the
+        # plug-in runs the values its saved state restored (checked by the sound).
+        report.note(f"{label} (1.0.0): Ardour shows " +
+                    ", ".join(f"{p[0]}={float(f[5]):g}" for p, f in zip(PARAMETERS, params)))
+        return
+
     wrong = []
     for (pid, _, _, _, _, _), found in zip(PARAMETERS, params):
         # LV2's control ports carry plain values, the VST formats normalised ones.
@@ -342,25 +358,23 @@ def check_parameters(report, label, findings, track, phase, format_key):
         check_lv2_descriptors(report, label, findings, track, phase)
 
 
-# Ardour's units for a control (ARDOUR::ParameterDescriptor::Unit): none, dB, MIDI note, Hz.
-ARDOUR_UNITS = {"dB": 1, "Hz": 3}
-
-
 def check_lv2_descriptors(report, label, findings, track, phase):
     """What Ardour read from the description of each control port: the range in the
     parameter's units, the default a new instance starts from, the logarithmic
-    scale of the cut-offs and the unit of those that have one Ardour knows."""
+    scale of the cut-offs and the unit of those that have one (Ardour shows it
+    through the print format it takes from the unit)."""
     described = [f for f in findings if f[0] == "descriptor" and f[1] == track and f[2] == phase]
     wrong = []
     for (pid, _, low, high, initial, logarithmic), found in zip(PARAMETERS, described):
-        lower, upper, normal, is_log, unit = float(found[4]), float(found[5]), float(found[6]), found[7] == "1", int(found[8])
+        lower, upper, normal, is_log = float(found[4]), float(found[5]), float(found[6]), found[7] == "1"
+        print_format = found[8] if len(found) > 8 else ""
         if any(abs(a - b) > VALUE_TOLERANCE * max(1.0, abs(b)) for a, b in ((lower, low), (upper, high), (normal, initial))):
             wrong.append(f"{pid} range {lower:g}..{upper:g} default {normal:g}")
         if is_log != logarithmic:
             wrong.append(f"{pid} {'logarithmic' if is_log else 'linear'}")
-        label_unit = next(p for p in UNITS if p[0] == pid)[1]
-        if label_unit in ARDOUR_UNITS and unit != ARDOUR_UNITS[label_unit]:
-            wrong.append(f"{pid} unit {unit}")
+        unit = dict(UNITS)[pid]
+        if unit in ("ms", "Hz", "dB") and unit.lower() not in print_format.lower():
+            wrong.append(f"{pid} shown as '{print_format}'")
     report.check(len(described) == len(PARAMETERS) and not wrong,
                  f"{label}: Ardour's description of each control: range, default, scale, unit", "; ".join(wrong))
 
@@ -423,7 +437,7 @@ def check_format(report, format_key, env, work, hits, rate, dry, references, dru
         errors = [f[1] for f in found if f[0] == "error"]
         for note in (f for f in found if f[0] == "note"):
             report.note(f"{name} {note[1]} ({note[2]}): {note[3]}")
-        done = any(f[0] == "done" and f[1] == step for f in found)
+        done = any(f[0] == "done" and f[1] == step.split()[0] for f in found)
         ok = code == 0 and done and not errors
         if not report.check(ok, f"{name}: session {step} step",
                             "" if ok else "; ".join(errors) or last_lines(output)):

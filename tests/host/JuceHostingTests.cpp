@@ -172,8 +172,8 @@ TEST_P (HostedPlugin, ListsTheTwelveParametersWithTheirNames)
 
     EXPECT_EQ (instance->getName(), "Ondravell");
 
-    // Besides the twelve, the VST3 wrapper adds its own bypass parameter; the LV2
-    // plug-in has none (LV2 hosts bypass a plug-in themselves).
+    // Besides the twelve, each format has a bypass: the VST3 wrapper's own, and the
+    // LV2 plug-in's enable switch.
     juce::StringArray names, ids;
 
     for (auto* parameter : instance->getParameters())
@@ -188,7 +188,7 @@ TEST_P (HostedPlugin, ListsTheTwelveParametersWithTheirNames)
     }
 
     ASSERT_EQ (names.size(), BuiltPlugins::numParameters);
-    EXPECT_EQ (instance->getBypassParameter() != nullptr, GetParam() == Format::vst3);
+    EXPECT_NE (instance->getBypassParameter(), nullptr);
 
     // Both keep the processor's order; LV2 names each control port by its
     // parameter's id.

@@ -84,6 +84,23 @@ namespace
         out << " ;\n\t\t]";
     }
 
+    void writeSwitchPort (std::ostream& out, uint32_t index)
+    {
+        const auto isEnabled = index == Lv2Ports::enabled;
+
+        out << "\t\t[\n"
+            << "\t\t\ta lv2:ControlPort , lv2:InputPort ;\n"
+            << "\t\t\tlv2:index " << index << " ;\n"
+            << "\t\t\tlv2:designation " << (isEnabled ? "lv2:enabled" : "lv2:freeWheeling") << " ;\n"
+            << "\t\t\tlv2:symbol " << (isEnabled ? "\"enabled\"" : "\"freeWheeling\"") << " ;\n"
+            << "\t\t\tlv2:name " << (isEnabled ? "\"Enabled\"" : "\"Free Wheeling\"") << " ;\n"
+            << "\t\t\tlv2:default " << (isEnabled ? "1.0" : "0.0") << " ;\n"
+            << "\t\t\tlv2:minimum 0.0 ;\n"
+            << "\t\t\tlv2:maximum 1.0 ;\n"
+            << "\t\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprops:notOnGUI ;\n"
+            << "\t\t]";
+    }
+
     constexpr const char* prefixes =
         "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
         "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
@@ -161,10 +178,14 @@ std::string Lv2Description::plugin()
         out << " ,\n";
     }
 
-    for (int parameter = 0; parameter < (int) Lv2Ports::numControls; ++parameter)
+    for (auto port = Lv2Ports::firstControl; port < Lv2Ports::numPorts; ++port)
     {
-        writeControlPort (out, Lv2Ports::controlPort (parameter), ParameterTable::entries[(size_t) parameter]);
-        out << (parameter + 1 < (int) Lv2Ports::numControls ? " ,\n" : " .\n");
+        if (Lv2Ports::isSwitch (port))
+            writeSwitchPort (out, port);
+        else
+            writeControlPort (out, port, ParameterTable::entries[(size_t) Lv2Ports::parameterIndex (port)]);
+
+        out << (port + 1 < Lv2Ports::numPorts ? " ,\n" : " .\n");
     }
 
     return out.str();

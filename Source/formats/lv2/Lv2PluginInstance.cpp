@@ -102,6 +102,8 @@ void Lv2PluginInstance::connectPort (uint32_t port, void* location) noexcept
         outputs[port - Lv2Ports::firstAudioOutput] = static_cast<float*> (location);
     else if (Lv2Ports::isControl (port))
         controls.connect (Lv2Ports::parameterIndex (port), static_cast<const float*> (location));
+    else if (port == Lv2Ports::enabled)
+        enabledSwitch = static_cast<const float*> (location);
 }
 
 void Lv2PluginInstance::activate()
@@ -120,6 +122,9 @@ void Lv2PluginInstance::run (uint32_t numSamples) noexcept
     const juce::ScopedNoDenormals noDenormals;
     controls.applyChanges();
 
+    // A value that is not a number leaves the plug-in on, as the switch's default does.
+    const auto bypassed = enabledSwitch != nullptr && *enabledSwitch < 0.5f;
+
     for (uint32_t done = 0; done < numSamples;)
     {
         const auto length = (int) juce::jmin (numSamples - done, (uint32_t) workBuffer.getNumSamples());
@@ -136,8 +141,11 @@ void Lv2PluginInstance::run (uint32_t numSamples) noexcept
                 std::memset (work, 0, sizeof (float) * (size_t) length);
         }
 
-        workView.setDataToReferTo (workBuffer.getArrayOfWritePointers(), (int) Lv2Ports::numAudioChannels, length);
-        processor->processBlock (workView, noMidi);
+        if (! bypassed)
+        {
+            workView.setDataToReferTo (workBuffer.getArrayOfWritePointers(), (int) Lv2Ports::numAudioChannels, length);
+            processor->processBlock (workView, noMidi);
+        }
 
         for (uint32_t channel = 0; channel < Lv2Ports::numAudioChannels; ++channel)
             if (outputs[channel] != nullptr)

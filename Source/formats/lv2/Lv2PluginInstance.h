@@ -21,7 +21,8 @@
     the instance; run() itself allocates nothing, takes no lock and does no I/O.
     Blocks of any length are processed in pieces of the prepared size, through
     a buffer of the instance's own, so that in-place, separate and unconnected
-    audio ports all work.
+    audio ports all work. While the host's enable switch is off the input passes
+    through untouched.
 */
 class Lv2PluginInstance
 {
@@ -66,6 +67,7 @@ private:
 
     std::array<const float*, Lv2Ports::numAudioChannels> inputs {};
     std::array<float*, Lv2Ports::numAudioChannels> outputs {};
+    const float* enabledSwitch = nullptr;
 
     juce::AudioBuffer<float> workBuffer;
     juce::AudioBuffer<float> workView;

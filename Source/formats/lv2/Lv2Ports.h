@@ -7,10 +7,14 @@
 //==============================================================================
 /**
     The LV2 plug-in's ports, in index order: two audio inputs, two audio outputs,
-    then one control input per parameter in the parameter table's host order.
+    then one control input per parameter in the parameter table's host order,
+    with the host's free-wheeling and enable switches at indices 7 and 8.
 
-    The description the build writes and the running plug-in both read this, so
-    an index in a host's saved session always means the same port.
+    Those two sit where the 1.0.0 bundle had them: hosts that restore a saved
+    session's controls by index (Ardour does) then hand their old values to the
+    same switches, not to two of the parameters. The description the build
+    writes and the running plug-in both read this, so an index in a host's saved
+    session always means the same port.
 */
 namespace Lv2Ports
 {
@@ -20,11 +24,35 @@ namespace Lv2Ports
     constexpr uint32_t firstAudioOutput = firstAudioInput + numAudioChannels;
     constexpr uint32_t firstControl     = firstAudioOutput + numAudioChannels;
     constexpr uint32_t numControls      = ParameterTable::numParameters;
-    constexpr uint32_t numPorts         = firstControl + numControls;
 
-    constexpr bool isControl (uint32_t port) noexcept        { return port >= firstControl && port < numPorts; }
-    constexpr int parameterIndex (uint32_t port) noexcept    { return (int) (port - firstControl); }
-    constexpr uint32_t controlPort (int parameter) noexcept  { return firstControl + (uint32_t) parameter; }
+    constexpr uint32_t freeWheeling     = 7;
+    constexpr uint32_t enabled          = 8;
+    constexpr uint32_t numSwitches      = 2;
+    constexpr uint32_t numPorts         = firstControl + numControls + numSwitches;
+
+    constexpr bool isSwitch (uint32_t port) noexcept          { return port == freeWheeling || port == enabled; }
+
+    constexpr bool isControl (uint32_t port) noexcept
+    {
+        return port >= firstControl && port < numPorts && ! isSwitch (port);
+    }
+
+    constexpr int parameterIndex (uint32_t port) noexcept
+    {
+        return (int) (port - firstControl - (port > enabled ? numSwitches : 0));
+    }
+
+    constexpr uint32_t controlPort (int parameter) noexcept
+    {
+        const auto port = firstControl + (uint32_t) parameter;
+        return port >= freeWheeling ? port + numSwitches : port;
+    }
+
+    static_assert (freeWheeling > firstControl && enabled == freeWheeling + 1, "the switches sit together among the controls");
+    static_assert (parameterIndex (controlPort (0)) == 0 && controlPort (3) == enabled + 1
+                    && parameterIndex (controlPort ((int) numControls - 1)) == (int) numControls - 1
+                    && controlPort ((int) numControls - 1) == numPorts - 1,
+                   "every parameter has a port of its own, in host order");
 }
 
 //==============================================================================

@@ -284,6 +284,34 @@ TEST (Lv2Wrapper, HostileValuesLengthsAndPortsGiveFiniteOutputWithoutAllocating)
     instance.descriptor->deactivate (instance.handle);
 }
 
+TEST (Lv2Wrapper, TheEnableSwitchPassesTheInputThroughWhileOff)
+{
+    Host host;
+    Instance instance (host, 48000.0);
+    const auto hits = drumHits (1, 2048, 1000, 200.0f);
+    std::vector<float> inL (hits.getReadPointer (0), hits.getReadPointer (0) + 2048), inR (inL), outL (2048), outR (2048);
+    instance.connectAudio (inL, inR, outL, outR);
+    instance.control (ParameterTable::wet) = 1.0f;
+
+    float enabled = 0.0f, freeWheeling = 1.0f;
+    instance.connect (Lv2Ports::enabled, &enabled);
+    instance.connect (Lv2Ports::freeWheeling, &freeWheeling);
+    instance.descriptor->activate (instance.handle);
+
+    instance.descriptor->run (instance.handle, 2048);
+    EXPECT_EQ (outL, inL);
+    EXPECT_EQ (outR, inR);
+
+    // The switch's two values are not parameters: the port after them is LP Post.
+    EXPECT_NEAR (instance.plainValue (ParameterTable::lpPost), 7000.0f, 0.01f);
+    EXPECT_NEAR (instance.plainValue (ParameterTable::hpPost), 450.0f, 0.01f);
+
+    enabled = 1.0f;
+    instance.descriptor->run (instance.handle, 2048);
+    EXPECT_NE (outL, inL);
+    instance.descriptor->deactivate (instance.handle);
+}
+
 TEST (Lv2Wrapper, EveryRateFromOneKilohertzUpRunsInALoopOfInstances)
 {
     const double rates[] = { 1000.0, 8000.0, 22050.0, 44100.0, 96000.0, 192000.0, 768000.0 };

@@ -86,8 +86,16 @@ def main():
         index = int(literal(about[node][LV2 + "index"][0])[0])
         ports[index] = about[node]
 
-    report.check(sorted(ports) == list(range(4 + len(daw.PARAMETERS))), "four audio ports and twelve controls, numbered",
-                 str(sorted(ports)))
+    report.check(sorted(ports) == list(range(6 + len(daw.PARAMETERS))),
+                 "four audio ports, twelve controls and two switches, numbered", str(sorted(ports)))
+    # The host's switches where the 1.0.0 bundle had them, so that a session that
+    # restores its controls by index finds them there.
+    switches = [(7, "freeWheeling", "freeWheeling"), (8, "enabled", "enabled")]
+    wrong = [f"{i}" for i, symbol, designation in switches
+             if literal(ports.get(i, {}).get(LV2 + "symbol", ['""'])[0])[0] != symbol
+             or ports[i].get(LV2 + "designation") != ["<" + LV2 + designation + ">"]]
+    report.check(not wrong, "the free-wheeling and enable switches at ports 7 and 8", ", ".join(wrong))
+    control_ports = [i for i in sorted(ports) if i >= 4 and i not in (7, 8)]
     audio = [("audio_in_1", "InputPort"), ("audio_in_2", "InputPort"), ("audio_out_1", "OutputPort"), ("audio_out_2", "OutputPort")]
     wrong = [f"{i}" for i, (symbol, direction) in enumerate(audio)
              if literal(ports.get(i, {}).get(LV2 + "symbol", ['""'])[0])[0] != symbol
@@ -95,8 +103,8 @@ def main():
     report.check(not wrong, "audio in 1/2 and out 1/2 as before", ", ".join(wrong))
 
     wrong = []
-    for offset, (pid, name, low, high, initial, logarithmic) in enumerate(daw.PARAMETERS):
-        port = ports.get(4 + offset)
+    for index, (pid, name, low, high, initial, logarithmic) in zip(control_ports, daw.PARAMETERS):
+        port = ports.get(index)
         if port is None:
             wrong.append(f"{pid}: missing")
             continue
