@@ -16,6 +16,9 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,7 +29,11 @@
 #include <string>
 #include <vector>
 
+// Xlib last: its macros (None, Bool, Status) must not meet JUCE's headers.
+#include <X11/Xlib.h>
+
 extern "C" const LV2_Descriptor* lv2_descriptor (uint32_t index);
+extern "C" const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index);
 
 namespace
 {
@@ -396,4 +403,116 @@ TEST (Lv2Wrapper, StateSavedByTheFirstReleaseRestoresItsValues)
     EXPECT_NEAR (instance.plainValue (ParameterTable::mix), 0.3f, 1.0e-4f);
     EXPECT_NEAR (instance.plainValue (ParameterTable::lpPost), 5000.0f, 0.5f);
     EXPECT_NEAR (instance.plainValue (ParameterTable::attack), 8.0f, 1.0e-4f);
+}
+
+//==============================================================================
+namespace
+{
+    /** What a host's side of the UI hears: port writes, touches and the size asked for. */
+    struct UiHost
+    {
+        struct Write { uint32_t port; float value; };
+        struct Touch { uint32_t port; bool grabbed; };
+
+        std::vector<Write> writes;
+        std::vector<Touch> touches;
+        int width = 0, height = 0;
+
+        static void write (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+        {
+            if (format == 0 && size == sizeof (float))
+                static_cast<UiHost*> (controller)->writes.push_back ({ port, *static_cast<const float*> (buffer) });
+        }
+
+        static void touch (LV2UI_Feature_Handle handle, uint32_t port, bool grabbed)
+        {
+            static_cast<UiHost*> (handle)->touches.push_back ({ port, grabbed });
+        }
+
+        static int resize (LV2UI_Feature_Handle handle, int w, int h)
+        {
+            static_cast<UiHost*> (handle)->width = w;
+            static_cast<UiHost*> (handle)->height = h;
+            return 0;
+        }
+    };
+}
+
+TEST (Lv2WrapperUi, ChangesReachTheHostsPortsInsideTouchesAndTheHostsValuesReachTheParameters)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 486, 465, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+
+    {
+        Host host;
+        Instance instance (host, 48000.0);
+        UiHost uiHost;
+
+        LV2UI_Touch touch { &uiHost, UiHost::touch };
+        LV2UI_Resize resize { &uiHost, UiHost::resize };
+        const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+        const LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, instance.handle };
+        const LV2_Feature touchFeature { LV2_UI__touch, &touch };
+        const LV2_Feature resizeFeature { LV2_UI__resize, &resize };
+        const LV2_Feature* features[] = { &parentFeature, &instanceFeature, &touchFeature, &resizeFeature, nullptr };
+
+        const auto* ui = lv2ui_descriptor (0);
+        ASSERT_NE (ui, nullptr);
+        EXPECT_EQ (lv2ui_descriptor (1), nullptr);
+
+        LV2UI_Widget widget = nullptr;
+        auto* handle = ui->instantiate (ui, Lv2Uris::plugin, "", UiHost::write, &uiHost, &widget, features);
+        ASSERT_NE (handle, nullptr);
+        EXPECT_NE (widget, nullptr);
+        EXPECT_EQ (uiHost.width, 486);
+        EXPECT_EQ (uiHost.height, 465);
+
+        const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+        ASSERT_NE (idle, nullptr);
+        EXPECT_EQ (idle->idle (handle), 0);
+
+        // A knob's drag, as the editor reports it to the processor.
+        auto* release = instance.processor().getParameters()[ParameterTable::release];
+        release->beginChangeGesture();
+        release->setValueNotifyingHost (0.25f);
+        release->endChangeGesture();
+
+        const auto releasePort = Lv2Ports::controlPort (ParameterTable::release);
+        ASSERT_EQ (uiHost.touches.size(), 2u);
+        EXPECT_EQ (uiHost.touches[0].port, releasePort);
+        EXPECT_TRUE (uiHost.touches[0].grabbed);
+        EXPECT_EQ (uiHost.touches[1].port, releasePort);
+        EXPECT_FALSE (uiHost.touches[1].grabbed);
+        ASSERT_EQ (uiHost.writes.size(), 1u);
+        EXPECT_EQ (uiHost.writes[0].port, releasePort);
+        EXPECT_NEAR (uiHost.writes[0].value, 0.01f + (1000.0f - 0.01f) * 0.25f, 1.0e-2f);
+
+        // A value the host sets shows on the knob through the parameter, and is not
+        // written back.
+        const float hostValue = 5000.0f;
+        ui->port_event (handle, Lv2Ports::controlPort (ParameterTable::lpPost), sizeof (float), 0, &hostValue);
+        EXPECT_NEAR (instance.plainValue (ParameterTable::lpPost), 5000.0f, 0.5f);
+        EXPECT_EQ (uiHost.writes.size(), 1u);
+
+        // Other kinds of port events are not the UI's to follow.
+        ui->port_event (handle, Lv2Ports::enabled, sizeof (float), 0, &hostValue);
+        ui->port_event (handle, Lv2Ports::controlPort (ParameterTable::gain), 2, 0, &hostValue);
+        EXPECT_NEAR (instance.plainValue (ParameterTable::gain), 1.0f, 1.0e-6f);
+
+        idle->idle (handle);
+        ui->cleanup (handle);
+
+        // Without the processor or a window to live in there is no UI.
+        const LV2_Feature* noInstance[] = { &parentFeature, nullptr };
+        EXPECT_EQ (ui->instantiate (ui, Lv2Uris::plugin, "", UiHost::write, &uiHost, &widget, noInstance), nullptr);
+    }
+
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
 }
