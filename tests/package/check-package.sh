@@ -115,6 +115,13 @@ host_tests_pass_on_the_packaged_plugins() {
 
 check "the host-level tests pass on the packaged VST3, VST 2.4 and LV2" host_tests_pass_on_the_packaged_plugins
 
+# The packaged LV2 bundle as hosts with no JUCE in them read and run it.
+check "the packaged LV2 bundle's descriptions validate and describe the twelve controls" \
+    python3 tests/host/lv2/lv2_bundle_test.py --bundle "$root/usr/lib/lv2/Ondravell.lv2"
+check "lv2apply renders drums through the packaged LV2 bundle" \
+    python3 tests/host/lv2/lv2apply_test.py --lv2-dir "$root/usr/lib/lv2" \
+        --render "$root/usr/bin/ondravell-render" --work "$work/lv2apply"
+
 # Ardour, when the DAW test has installed it: its scanners and a session with
 # each format, on the packaged plug-ins laid out as the build lays them out.
 if command -v ardour7-lua > /dev/null; then
