@@ -5,6 +5,7 @@
 
 #include "Lv2PluginInstance.h"
 #include "Lv2UiInstance.h"
+#include "Lv2Features.h"
 
 #include <lv2/instance-access/instance-access.h>
 
@@ -12,16 +13,6 @@
 
 namespace
 {
-    const void* featureData (const LV2_Feature* const* features, const char* uri)
-    {
-        if (features != nullptr)
-            for (auto* const* feature = features; *feature != nullptr; ++feature)
-                if (std::strcmp ((*feature)->URI, uri) == 0)
-                    return (*feature)->data;
-
-        return nullptr;
-    }
-
     Lv2PluginInstance& pluginOf (LV2_Handle handle)   { return *static_cast<Lv2PluginInstance*> (handle); }
     Lv2UiInstance& uiOf (LV2UI_Handle handle)         { return *static_cast<Lv2UiInstance*> (handle); }
 
@@ -77,16 +68,16 @@ namespace
         [] (const LV2UI_Descriptor*, const char*, const char*, LV2UI_Write_Function writeFunction,
             LV2UI_Controller controller, LV2UI_Widget* widget, const LV2_Feature* const* features) -> LV2UI_Handle
         {
-            auto* plugin = static_cast<Lv2PluginInstance*> (const_cast<void*> (featureData (features, LV2_INSTANCE_ACCESS_URI)));
-            auto* parent = const_cast<void*> (featureData (features, LV2_UI__parent));
+            auto* plugin = static_cast<Lv2PluginInstance*> (const_cast<void*> (Lv2Features::find (features, LV2_INSTANCE_ACCESS_URI)));
+            auto* parent = const_cast<void*> (Lv2Features::find (features, LV2_UI__parent));
 
             // The editor needs the processor it shows and a window to live in.
             if (plugin == nullptr || parent == nullptr || widget == nullptr)
                 return nullptr;
 
             auto* ui = new Lv2UiInstance (*plugin, writeFunction, controller, parent,
-                                          static_cast<const LV2UI_Resize*> (featureData (features, LV2_UI__resize)),
-                                          static_cast<const LV2UI_Touch*> (featureData (features, LV2_UI__touch)));
+                                          static_cast<const LV2UI_Resize*> (Lv2Features::find (features, LV2_UI__resize)),
+                                          static_cast<const LV2UI_Touch*> (Lv2Features::find (features, LV2_UI__touch)));
             *widget = ui->getWidget();
             return ui;
         },

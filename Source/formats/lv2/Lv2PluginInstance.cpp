@@ -1,5 +1,6 @@
 #include "Lv2PluginInstance.h"
 #include "../../PluginProcessor.h"
+#include "Lv2Features.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -9,16 +10,6 @@
 
 namespace
 {
-    const void* featureData (const LV2_Feature* const* features, const char* uri)
-    {
-        if (features != nullptr)
-            for (auto* const* feature = features; *feature != nullptr; ++feature)
-                if (std::strcmp ((*feature)->URI, uri) == 0)
-                    return (*feature)->data;
-
-        return nullptr;
-    }
-
     // The host's largest block, where it says; longer ones still work, in pieces.
     constexpr int largestUsefulBlockLength = 8192;
 }
@@ -26,7 +17,7 @@ namespace
 //==============================================================================
 Lv2PluginInstance::Lv2PluginInstance (double rate, const LV2_Feature* const* features)
     : sampleRate (rate),
-      uridMap (static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map))),
+      uridMap (static_cast<const LV2_URID_Map*> (Lv2Features::find (features, LV2_URID__map))),
       blockLength (blockLengthFrom (features))
 {
     urids.stateBlob         = map (Lv2Uris::stateBlob);
@@ -61,7 +52,7 @@ std::unique_ptr<juce::AudioProcessor> Lv2PluginInstance::createProcessor()
 
 int Lv2PluginInstance::blockLengthFrom (const LV2_Feature* const* features) const
 {
-    auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
+    auto* options = static_cast<const LV2_Options_Option*> (Lv2Features::find (features, LV2_OPTIONS__options));
 
     if (options == nullptr || uridMap == nullptr)
         return defaultBlockLength;

@@ -2,6 +2,8 @@
 #include "Lv2ControlPorts.h"
 #include "Lv2PluginInstance.h"
 
+#include <cstring>
+
 //==============================================================================
 /** The top-level component inside the host's window: it holds the editor. */
 class Lv2UiInstance::Window  : public juce::Component
@@ -77,7 +79,22 @@ LV2UI_Widget Lv2UiInstance::getWidget() const noexcept
 int Lv2UiInstance::idle()
 {
     messageLoop->dispatchPendingMessages();
+    bringHostControlsInLine();
     return 0;
+}
+
+void Lv2UiInstance::bringHostControlsInLine()
+{
+    for (int index = 0; index < (int) Lv2Ports::numControls; ++index)
+    {
+        if (! heardFromHost[(size_t) index] || inLineWithHost[(size_t) index])
+            continue;
+
+        inLineWithHost[(size_t) index] = true;
+
+        if (Lv2ControlPorts::plainValue (*processor.getParameters()[index]) != hostValues[(size_t) index])
+            writeToHost (index);
+    }
 }
 
 //==============================================================================
@@ -90,18 +107,30 @@ void Lv2UiInstance::portEvent (uint32_t port, uint32_t bufferSize, uint32_t form
     float plain;
     std::memcpy (&plain, buffer, sizeof (plain));
 
-    if (auto* parameter = processor.getParameters()[Lv2Ports::parameterIndex (port)])
+    const auto index = (size_t) Lv2Ports::parameterIndex (port);
+    const auto isChange = heardFromHost[index] && hostValues[index] != plain;
+    heardFromHost[index] = true;
+    hostValues[index] = plain;
+
+    if (! isChange)
+        return;
+
+    if (auto* parameter = processor.getParameters()[(int) index])
         if (Lv2ControlPorts::plainValue (*parameter) != plain)
             parameter->setValue (Lv2ControlPorts::normalisedValue (*parameter, plain));
 }
 
 void Lv2UiInstance::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
 {
-    if (parameterIndex < 0 || parameterIndex >= (int) Lv2Ports::numControls)
-        return;
+    if (parameterIndex >= 0 && parameterIndex < (int) Lv2Ports::numControls)
+        writeToHost (parameterIndex);
+}
 
+void Lv2UiInstance::writeToHost (int parameterIndex)
+{
     // The value as the parameter stored it, in the plain units of the port.
     const auto plain = Lv2ControlPorts::plainValue (*processor.getParameters()[parameterIndex]);
+    hostValues[(size_t) parameterIndex] = plain;
     writeFunction (controller, Lv2Ports::controlPort (parameterIndex), sizeof (plain), 0, &plain);
 }
 

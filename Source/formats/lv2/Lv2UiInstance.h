@@ -7,6 +7,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <memory>
 
 class Lv2PluginInstance;
@@ -18,8 +19,14 @@ class Lv2PluginInstance;
     The editor talks to the processor as in every format (it reaches it through
     the host's instance-access feature); what it changes is also written to the
     host's control ports, each drag or reset bracketed by touch gestures, so the
-    host shows and records it. A value the host writes to a port reaches the
-    parameter here, and the editor's poll shows it.
+    host shows and records it. A value the host changes reaches the parameter
+    here too, and the editor's poll shows it.
+
+    The first value the host reports for a port is only its view: where the
+    parameter holds another (a state restored after the host set its controls,
+    as with sessions of the 1.0.0 bundle, which had no control ports), the
+    parameter rules and the UI writes its value to the host's port, so that the
+    host's controls catch up with what the plug-in runs.
 
     Made, driven and destroyed on the host's UI thread, which is JUCE's message
     thread while the UI is open.
@@ -49,6 +56,8 @@ private:
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex) override;
 
     void touch (int parameterIndex, bool grabbed);
+    void writeToHost (int parameterIndex);
+    void bringHostControlsInLine();
 
     const juce::SharedResourcePointer<HostDrivenMessageLoop> messageLoop;
     juce::AudioProcessor& processor;
@@ -56,6 +65,9 @@ private:
     const LV2UI_Controller controller;
     const LV2UI_Touch* const touchFeature;
     std::unique_ptr<Window> window;
+
+    std::array<float, Lv2Ports::numControls> hostValues {};
+    std::array<bool, Lv2Ports::numControls> heardFromHost {}, inLineWithHost {};
 
     JUCE_DECLARE_NON_COPYABLE (Lv2UiInstance)
 };

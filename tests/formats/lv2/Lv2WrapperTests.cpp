@@ -438,7 +438,7 @@ namespace
     };
 }
 
-TEST (Lv2WrapperUi, ChangesReachTheHostsPortsInsideTouchesAndTheHostsValuesReachTheParameters)
+TEST (Lv2WrapperUi, ChangesReachTheHostsPortsInsideTouchesAndTheHostsChangesReachTheParameters)
 {
     auto* display = XOpenDisplay (nullptr);
 
@@ -493,14 +493,27 @@ TEST (Lv2WrapperUi, ChangesReachTheHostsPortsInsideTouchesAndTheHostsValuesReach
         EXPECT_EQ (uiHost.writes[0].port, releasePort);
         EXPECT_NEAR (uiHost.writes[0].value, 0.01f + (1000.0f - 0.01f) * 0.25f, 1.0e-2f);
 
-        // A value the host sets shows on the knob through the parameter, and is not
-        // written back.
-        const float hostValue = 5000.0f;
-        ui->port_event (handle, Lv2Ports::controlPort (ParameterTable::lpPost), sizeof (float), 0, &hostValue);
-        EXPECT_NEAR (instance.plainValue (ParameterTable::lpPost), 5000.0f, 0.5f);
-        EXPECT_EQ (uiHost.writes.size(), 1u);
+        // The host's first report of a port is its view only: where the parameter
+        // holds another value (a restored state), the UI tells the host that one.
+        const float hostsFirstValue = 5000.0f;
+        const auto lpPostPort = Lv2Ports::controlPort (ParameterTable::lpPost);
+        ui->port_event (handle, lpPostPort, sizeof (float), 0, &hostsFirstValue);
+        idle->idle (handle);
+        EXPECT_NEAR (instance.plainValue (ParameterTable::lpPost), 7000.0f, 0.5f);
+        ASSERT_EQ (uiHost.writes.size(), 2u);
+        EXPECT_EQ (uiHost.writes[1].port, lpPostPort);
+        EXPECT_NEAR (uiHost.writes[1].value, 7000.0f, 0.5f);
+
+        // A change the host makes then shows on the knob through the parameter, and
+        // is not written back.
+        const float hostsChange = 3000.0f;
+        ui->port_event (handle, lpPostPort, sizeof (float), 0, &hostsChange);
+        idle->idle (handle);
+        EXPECT_NEAR (instance.plainValue (ParameterTable::lpPost), 3000.0f, 0.5f);
+        EXPECT_EQ (uiHost.writes.size(), 2u);
 
         // Other kinds of port events are not the UI's to follow.
+        const float hostValue = 5.0f;
         ui->port_event (handle, Lv2Ports::enabled, sizeof (float), 0, &hostValue);
         ui->port_event (handle, Lv2Ports::controlPort (ParameterTable::gain), 2, 0, &hostValue);
         EXPECT_NEAR (instance.plainValue (ParameterTable::gain), 1.0f, 1.0e-6f);
