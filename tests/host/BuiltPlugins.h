@@ -34,6 +34,9 @@ namespace BuiltPlugins
 
     constexpr int numParameters = 12;
 
+    // The editor's fixed size, which every format reports to the host before it opens.
+    constexpr int editorWidth = 486, editorHeight = 465;
+
     struct ParameterFacts
     {
         const char* id;

@@ -1,0 +1,685 @@
+/*
+    A host with nothing between it and Xlib: it opens its X display first thing
+    and keeps it to the end, keeps Xlib's default error handler (the first X
+    error anyone in the process causes ends it, as in such hosts and validators),
+    and runs no JUCE of its own. It loads each built binary as a host does, the
+    instance first and then the editor in an X window of its own, lets it run for
+    about a second, and closes it again.
+
+    CTest runs each format on a fresh X server without a window manager, so the
+    server knows no window-manager atoms but the ones the plug-in itself makes
+    sure of; the host names none of them either.
+*/
+
+#include "BuiltPlugins.h"
+#include "BuiltVst3Plugin.h"
+
+#ifdef ONDRAVELL_VST2_PLUGIN
+ #include "BuiltVst2Plugin.h"
+#endif
+
+#include <pluginterfaces/base/funknown.h>
+#include <pluginterfaces/base/smartpointer.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivsthostapplication.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
+#include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dlfcn.h>
+#include <poll.h>
+
+// Last: Xlib's macros (None, Bool, Status...) would clash with the plug-in interfaces.
+#include <X11/Xlib.h>
+
+namespace
+{
+    /** The host's connection, opened at the very start of main. */
+    Display* hostDisplay = nullptr;
+
+    // About a second of the host's loop with the editor open.
+    constexpr int editorOpenMs = 1000;
+
+    // A while for the plug-in to take its window down after closing.
+    constexpr int afterCloseMs = 200;
+
+    void handleHostEvents()
+    {
+        while (XPending (hostDisplay) > 0)
+        {
+            XEvent event;
+            XNextEvent (hostDisplay, &event);
+        }
+    }
+
+    /** The host's loop: the plug-in's idle call, then the host's own X events. */
+    void runHostLoopFor (int milliseconds, const std::function<void()>& idle)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+
+        while (std::chrono::steady_clock::now() < end)
+        {
+            idle();
+            handleHostEvents();
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    //==============================================================================
+    /** A top-level window of the host's, made with plain Xlib; it names no atom. */
+    class HostWindow
+    {
+    public:
+        HostWindow (int width, int height)
+            : window (XCreateSimpleWindow (hostDisplay, DefaultRootWindow (hostDisplay), 0, 0,
+                                           (unsigned) width, (unsigned) height, 0, 0, 0))
+        {
+            XMapWindow (hostDisplay, window);
+            XSync (hostDisplay, False);
+        }
+
+        ~HostWindow()
+        {
+            XDestroyWindow (hostDisplay, window);
+            XSync (hostDisplay, False);
+        }
+
+        void resize (int width, int height)
+        {
+            XResizeWindow (hostDisplay, window, (unsigned) width, (unsigned) height);
+            XFlush (hostDisplay);
+        }
+
+        /** The id plug-in interfaces take, as a pointer. */
+        void* handle() const    { return reinterpret_cast<void*> (window); }
+
+        /** How many windows inside this one are mapped and have the given size. */
+        int countShownChildren (int width, int height) const
+        {
+            int count = 0;
+
+            for (auto child : children())
+            {
+                XWindowAttributes attributes {};
+
+                if (XGetWindowAttributes (hostDisplay, child, &attributes) != 0
+                     && attributes.map_state == IsViewable
+                     && attributes.width == width && attributes.height == height)
+                    ++count;
+            }
+
+            return count;
+        }
+
+        bool hasChild (unsigned long candidate) const
+        {
+            const auto all = children();
+            return std::find (all.begin(), all.end(), (Window) candidate) != all.end();
+        }
+
+    private:
+        std::vector<Window> children() const
+        {
+            Window root = 0, parent = 0;
+            Window* list = nullptr;
+            unsigned int count = 0;
+            std::vector<Window> result;
+
+            if (XQueryTree (hostDisplay, window, &root, &parent, &list, &count) != 0 && list != nullptr)
+            {
+                result.assign (list, list + count);
+                XFree (list);
+            }
+
+            return result;
+        }
+
+        const Window window;
+    };
+}
+
+//==============================================================================
+/*  VST3 with the bare interfaces: the host supplies the plug-in frame and, as
+    Linux hosts must, the run loop that delivers the plug-in's file descriptors
+    and timers on the host's thread.
+*/
+namespace
+{
+    using namespace Steinberg;
+
+    // The ids as the SDK's headers declare them; nothing in this program defines
+    // the interfaces' FUID members, which only a module with the SDK's sources has.
+    bool isOneOf (const TUID iid, std::initializer_list<const TUID*> ids)
+    {
+        return std::any_of (ids.begin(), ids.end(), [&] (const TUID* id) { return FUnknownPrivate::iidEqual (iid, *id); });
+    }
+
+    template <typename Interface>
+    IPtr<Interface> queryFrom (FUnknown* object, const TUID iid)
+    {
+        void* result = nullptr;
+
+        if (object == nullptr || object->queryInterface (iid, &result) != kResultOk || result == nullptr)
+            return {};
+
+        return owned (static_cast<Interface*> (result));
+    }
+
+    class HostApplication  : public Vst::IHostApplication
+    {
+    public:
+        tresult PLUGIN_API getName (Vst::String128 name) override
+        {
+            const char* text = "Bare display host";
+            size_t i = 0;
+
+            for (; text[i] != 0; ++i)
+                name[i] = (Vst::TChar) text[i];
+
+            name[i] = 0;
+            return kResultOk;
+        }
+
+        tresult PLUGIN_API createInstance (TUID, TUID, void** object) override
+        {
+            *object = nullptr;
+            return kResultFalse;
+        }
+
+        tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+        {
+            if (isOneOf (iid, { &FUnknown_iid, &Vst::IHostApplication_iid }))
+            {
+                *object = static_cast<Vst::IHostApplication*> (this);
+                return kResultOk;
+            }
+
+            *object = nullptr;
+            return kNoInterface;
+        }
+
+        // Lives on the test's stack, longer than anything of the plug-in's.
+        uint32 PLUGIN_API addRef() override   { return 1; }
+        uint32 PLUGIN_API release() override  { return 1; }
+    };
+
+    class PlugFrame  : public IPlugFrame,
+                       public Linux::IRunLoop
+    {
+    public:
+        explicit PlugFrame (HostWindow& windowToResize)  : window (windowToResize) {}
+
+        tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
+        {
+            if (view == nullptr || newSize == nullptr)
+                return kInvalidArgument;
+
+            window.resize (newSize->getWidth(), newSize->getHeight());
+            return view->onSize (newSize);
+        }
+
+        tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+        {
+            if (handler == nullptr)
+                return kInvalidArgument;
+
+            eventHandlers.push_back ({ handler, fd });
+            return kResultTrue;
+        }
+
+        tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+        {
+            eventHandlers.erase (std::remove_if (eventHandlers.begin(), eventHandlers.end(),
+                                                 [handler] (const auto& entry) { return entry.handler == handler; }),
+                                 eventHandlers.end());
+            return kResultTrue;
+        }
+
+        tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+        {
+            if (handler == nullptr || milliseconds == 0)
+                return kInvalidArgument;
+
+            const auto interval = std::chrono::milliseconds (milliseconds);
+            timers.push_back ({ handler, interval, std::chrono::steady_clock::now() + interval });
+            return kResultTrue;
+        }
+
+        tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+        {
+            timers.erase (std::remove_if (timers.begin(), timers.end(),
+                                          [handler] (const auto& timer) { return timer.handler == handler; }),
+                          timers.end());
+            return kResultTrue;
+        }
+
+        tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+        {
+            if (isOneOf (iid, { &FUnknown_iid, &IPlugFrame_iid }))
+            {
+                *object = static_cast<IPlugFrame*> (this);
+                return kResultOk;
+            }
+
+            if (isOneOf (iid, { &Linux::IRunLoop_iid }))
+            {
+                *object = static_cast<Linux::IRunLoop*> (this);
+                return kResultOk;
+            }
+
+            *object = nullptr;
+            return kNoInterface;
+        }
+
+        uint32 PLUGIN_API addRef() override   { return 1; }
+        uint32 PLUGIN_API release() override  { return 1; }
+
+        /** One turn of the run loop: the descriptors that have something to read,
+            then the timers that are due. A handler may register or unregister
+            others while it runs, so each is looked up again before its call.
+        */
+        void dispatch()
+        {
+            std::vector<pollfd> descriptors;
+
+            for (const auto& entry : eventHandlers)
+                if (std::none_of (descriptors.begin(), descriptors.end(), [&] (const pollfd& p) { return p.fd == entry.fd; }))
+                    descriptors.push_back ({ entry.fd, POLLIN, 0 });
+
+            if (! descriptors.empty() && poll (descriptors.data(), descriptors.size(), 0) > 0)
+            {
+                for (const auto& descriptor : descriptors)
+                {
+                    if ((descriptor.revents & (POLLIN | POLLERR | POLLHUP)) == 0)
+                        continue;
+
+                    const auto handlersNow = eventHandlers;
+
+                    for (const auto& entry : handlersNow)
+                        if (entry.fd == descriptor.fd && isRegistered (entry))
+                            entry.handler->onFDIsSet (entry.fd);
+                }
+            }
+
+            const auto now = std::chrono::steady_clock::now();
+            const auto timersNow = timers;
+
+            for (const auto& timer : timersNow)
+            {
+                auto current = std::find_if (timers.begin(), timers.end(), [&] (const Timer& t) { return t.handler == timer.handler; });
+
+                if (current != timers.end() && current->due <= now)
+                {
+                    current->due = now + current->interval;
+                    current->handler->onTimer();
+                }
+            }
+        }
+
+        bool hasEventHandlers() const   { return ! eventHandlers.empty(); }
+
+    private:
+        struct EventHandlerEntry
+        {
+            Linux::IEventHandler* handler;
+            Linux::FileDescriptor fd;
+        };
+
+        struct Timer
+        {
+            Linux::ITimerHandler* handler;
+            std::chrono::milliseconds interval;
+            std::chrono::steady_clock::time_point due;
+        };
+
+        bool isRegistered (const EventHandlerEntry& entry) const
+        {
+            return std::any_of (eventHandlers.begin(), eventHandlers.end(),
+                                [&] (const EventHandlerEntry& e) { return e.handler == entry.handler && e.fd == entry.fd; });
+        }
+
+        HostWindow& window;
+        std::vector<EventHandlerEntry> eventHandlers;
+        std::vector<Timer> timers;
+    };
+
+    /** The factory's audio effect class. */
+    bool findAudioEffectClass (IPluginFactory& factory, TUID classId)
+    {
+        for (int32 i = 0; i < factory.countClasses(); ++i)
+        {
+            PClassInfo info {};
+
+            if (factory.getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            {
+                std::memcpy (classId, info.cid, sizeof (TUID));
+                return true;
+            }
+        }
+
+        return false;
+    }
+
+    template <typename Interface>
+    IPtr<Interface> createFromFactory (IPluginFactory& factory, const TUID classId, const TUID iid)
+    {
+        void* result = nullptr;
+
+        if (factory.createInstance (classId, iid, &result) != kResultOk || result == nullptr)
+            return {};
+
+        return owned (static_cast<Interface*> (result));
+    }
+}
+
+TEST (BareDisplayHost, Vst3EditorOpensAndClosesInTheHostsWindow)
+{
+    ASSERT_NE (hostDisplay, nullptr) << "run under an X server";
+
+    auto* factory = BuiltPlugins::vst3Factory();
+    ASSERT_NE (factory, nullptr) << "cannot load " << BuiltPlugins::vst3Binary() << ": " << dlerror();
+
+    TUID componentId {};
+    ASSERT_TRUE (findAudioEffectClass (*factory, componentId));
+
+    HostApplication host;
+
+    // The instance: component and controller, connected, set up and active.
+    auto component = createFromFactory<Vst::IComponent> (*factory, componentId, Vst::IComponent_iid);
+    ASSERT_NE (component, nullptr);
+    ASSERT_EQ (component->initialize (&host), kResultOk);
+
+    TUID controllerId {};
+    ASSERT_EQ (component->getControllerClassId (controllerId), kResultOk);
+    auto controller = createFromFactory<Vst::IEditController> (*factory, controllerId, Vst::IEditController_iid);
+    ASSERT_NE (controller, nullptr);
+    ASSERT_EQ (controller->initialize (&host), kResultOk);
+
+    auto componentPoint = queryFrom<Vst::IConnectionPoint> (component, Vst::IConnectionPoint_iid);
+    auto controllerPoint = queryFrom<Vst::IConnectionPoint> (controller, Vst::IConnectionPoint_iid);
+    ASSERT_NE (componentPoint, nullptr);
+    ASSERT_NE (controllerPoint, nullptr);
+    componentPoint->connect (controllerPoint);
+    controllerPoint->connect (componentPoint);
+
+    auto processor = queryFrom<Vst::IAudioProcessor> (component, Vst::IAudioProcessor_iid);
+    ASSERT_NE (processor, nullptr);
+    Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, 512, 48000.0 };
+    ASSERT_EQ (processor->setupProcessing (setup), kResultOk);
+    ASSERT_EQ (component->setActive (true), kResultOk);
+
+    // Then the editor, in the host's window, with the host's frame and run loop.
+    {
+        auto* view = controller->createView (Vst::ViewType::kEditor);
+        ASSERT_NE (view, nullptr);
+        EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
+
+        ViewRect size;
+        ASSERT_EQ (view->getSize (&size), kResultOk);
+        EXPECT_EQ (size.getWidth(), BuiltPlugins::editorWidth);
+        EXPECT_EQ (size.getHeight(), BuiltPlugins::editorHeight);
+
+        HostWindow window (size.getWidth(), size.getHeight());
+        PlugFrame frame (window);
+        view->setFrame (&frame);
+        ASSERT_EQ (view->attached (window.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+
+        const auto dispatch = [&frame] { frame.dispatch(); };
+        runHostLoopFor (editorOpenMs, dispatch);
+
+        EXPECT_TRUE (frame.hasEventHandlers()) << "the plug-in did not hand its X connection to the host's run loop";
+        EXPECT_EQ (window.countShownChildren (BuiltPlugins::editorWidth, BuiltPlugins::editorHeight), 1)
+            << "the editor's window is not shown inside the host's";
+
+        EXPECT_EQ (view->removed(), kResultOk);
+        runHostLoopFor (afterCloseMs, dispatch);
+        view->setFrame (nullptr);
+        view->release();
+        EXPECT_FALSE (frame.hasEventHandlers());
+    }
+
+    component->setActive (false);
+    componentPoint->disconnect (controllerPoint);
+    controllerPoint->disconnect (componentPoint);
+    controller->terminate();
+    component->terminate();
+}
+
+//==============================================================================
+#ifdef ONDRAVELL_VST2_PLUGIN
+namespace
+{
+    VstIntPtr bareHostCallback (AEffect*, int opcode, int, VstIntPtr, void* const, float)
+    {
+        return opcode == audioMasterVersion ? 2400 : 0;
+    }
+}
+
+TEST (BareDisplayHost, Vst2EditorOpensAndClosesInTheHostsWindow)
+{
+    ASSERT_NE (hostDisplay, nullptr) << "run under an X server";
+
+    const auto entry = BuiltPlugins::vst2EntryPoint();
+    ASSERT_NE (entry, nullptr) << "cannot load " << BuiltPlugins::vst2Plugin() << ": " << dlerror();
+
+    auto* effect = entry (bareHostCallback);
+    ASSERT_NE (effect, nullptr);
+
+    const auto dispatch = [effect] (int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return effect->dispatcher (effect, opcode, index, value, ptr, opt);
+    };
+
+    // The instance, running.
+    dispatch (effOpen);
+    dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
+    dispatch (effSetBlockSize, 0, 512);
+    dispatch (effMainsChanged, 0, 1);
+
+    // Then the editor, in the host's window.
+    ERect* rect = nullptr;
+    dispatch (effEditGetRect, 0, 0, &rect);
+    ASSERT_NE (rect, nullptr);
+    const auto width = rect->right - rect->left, height = rect->bottom - rect->top;
+    EXPECT_EQ (width, BuiltPlugins::editorWidth);
+    EXPECT_EQ (height, BuiltPlugins::editorHeight);
+
+    {
+        HostWindow window (width, height);
+        ASSERT_NE (dispatch (effEditOpen, 0, 0, window.handle()), 0);
+
+        const auto idle = [&dispatch] { dispatch (effEditIdle); };
+        runHostLoopFor (editorOpenMs, idle);
+
+        EXPECT_EQ (window.countShownChildren (BuiltPlugins::editorWidth, BuiltPlugins::editorHeight), 1)
+            << "the editor's window is not shown inside the host's";
+
+        dispatch (effEditClose);
+        runHostLoopFor (afterCloseMs, idle);
+    }
+
+    dispatch (effMainsChanged, 0, 0);
+    dispatch (effClose);
+}
+#endif
+
+//==============================================================================
+/*  LV2 with the plain C interface, offering what Linux LV2 hosts offer: URIDs,
+    the block length options, and for the UI its parent window, the instance,
+    resizing and the idle interface.
+*/
+namespace
+{
+    class UridMap
+    {
+    public:
+        LV2_URID map (const char* uri)
+        {
+            return ids.emplace (uri, (LV2_URID) ids.size() + 1).first->second;
+        }
+
+        LV2_URID_Map feature { this, [] (LV2_URID_Map_Handle handle, const char* uri)
+                                     {
+                                         return static_cast<UridMap*> (handle)->map (uri);
+                                     } };
+
+    private:
+        std::map<std::string, LV2_URID> ids;
+    };
+
+    struct RequestedSize
+    {
+        HostWindow* window = nullptr;
+        int width = 0, height = 0, requests = 0;
+    };
+
+    void* lookUp (void* library, const char* symbol)
+    {
+        return library != nullptr ? dlsym (library, symbol) : nullptr;
+    }
+
+    // Audio 1/2 in and out, then the twelve controls with the host's two switches
+    // among them. Nothing runs, so each port simply gets a silent buffer.
+    constexpr uint32_t numLv2Ports = 4 + BuiltPlugins::numParameters + 2;
+    constexpr uint32_t blockLength = 512;
+}
+
+TEST (BareDisplayHost, Lv2UiOpensAndClosesInTheHostsWindow)
+{
+    ASSERT_NE (hostDisplay, nullptr) << "run under an X server";
+
+    const auto bundle = BuiltPlugins::lv2Bundle() + "/";
+    const auto binary = bundle + "libOndravell.so";
+    auto* library = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (library, nullptr) << "cannot load " << binary << ": " << dlerror();
+
+    const auto pluginEntry = reinterpret_cast<LV2_Descriptor_Function> (lookUp (library, "lv2_descriptor"));
+    const auto uiEntry = reinterpret_cast<LV2UI_DescriptorFunction> (lookUp (library, "lv2ui_descriptor"));
+    ASSERT_NE (pluginEntry, nullptr);
+    ASSERT_NE (uiEntry, nullptr);
+
+    const auto* descriptor = pluginEntry (0);
+    ASSERT_NE (descriptor, nullptr);
+    EXPECT_EQ (std::string (descriptor->URI), BuiltPlugins::lv2Uri());
+
+    // The instance, connected and active.
+    UridMap urids;
+    int32_t maxBlockLength = (int32_t) blockLength;
+    const LV2_Options_Option options[]
+    {
+        { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), urids.map (LV2_ATOM__Int), &maxBlockLength },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr }
+    };
+
+    const LV2_Feature mapFeature { LV2_URID__map, &urids.feature };
+    const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*> (options) };
+    const LV2_Feature boundedBlockLength { LV2_BUF_SIZE__boundedBlockLength, nullptr };
+    const LV2_Feature* const pluginFeatures[] { &mapFeature, &optionsFeature, &boundedBlockLength, nullptr };
+
+    auto* instance = descriptor->instantiate (descriptor, 48000.0, bundle.c_str(), pluginFeatures);
+    ASSERT_NE (instance, nullptr);
+
+    std::vector<float> portBuffers (numLv2Ports * blockLength, 0.0f);
+
+    for (uint32_t port = 0; port < numLv2Ports; ++port)
+        descriptor->connect_port (instance, port, portBuffers.data() + port * blockLength);
+
+    descriptor->activate (instance);
+
+    // Then the UI, in the host's window, which follows the size the UI asks for.
+    {
+        const auto* uiDescriptor = uiEntry (0);
+        ASSERT_NE (uiDescriptor, nullptr);
+
+        HostWindow window (100, 100);
+        RequestedSize requested;
+        requested.window = &window;
+
+        LV2UI_Resize resize { &requested, [] (LV2UI_Feature_Handle handle, int width, int height)
+                                          {
+                                              auto& r = *static_cast<RequestedSize*> (handle);
+                                              r.width = width;
+                                              r.height = height;
+                                              ++r.requests;
+                                              r.window->resize (width, height);
+                                              return 0;
+                                          } };
+
+        const LV2_Feature parentFeature { LV2_UI__parent, window.handle() };
+        const LV2_Feature instanceAccess { LV2_INSTANCE_ACCESS_URI, instance };
+        const LV2_Feature resizeFeature { LV2_UI__resize, &resize };
+        const LV2_Feature idleFeature { LV2_UI__idleInterface, nullptr };
+        const LV2_Feature* const uiFeatures[] { &mapFeature, &optionsFeature, &parentFeature, &instanceAccess,
+                                                &resizeFeature, &idleFeature, nullptr };
+
+        const LV2UI_Write_Function ignoreWrites = [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
+        LV2UI_Widget widget = nullptr;
+        auto* ui = uiDescriptor->instantiate (uiDescriptor, descriptor->URI, bundle.c_str(), ignoreWrites,
+                                              nullptr, &widget, uiFeatures);
+        ASSERT_NE (ui, nullptr);
+
+        const auto* idleInterface = uiDescriptor->extension_data != nullptr
+                                        ? static_cast<const LV2UI_Idle_Interface*> (uiDescriptor->extension_data (LV2_UI__idleInterface))
+                                        : nullptr;
+        EXPECT_NE (idleInterface, nullptr);
+
+        const auto idle = [&] { if (idleInterface != nullptr) idleInterface->idle (ui); };
+        runHostLoopFor (editorOpenMs, idle);
+
+        EXPECT_GE (requested.requests, 1);
+        EXPECT_EQ (requested.width, BuiltPlugins::editorWidth);
+        EXPECT_EQ (requested.height, BuiltPlugins::editorHeight);
+        EXPECT_NE (widget, nullptr);
+        EXPECT_TRUE (window.hasChild ((unsigned long) reinterpret_cast<uintptr_t> (widget)))
+            << "the UI's widget is not a window inside the host's";
+        EXPECT_EQ (window.countShownChildren (BuiltPlugins::editorWidth, BuiltPlugins::editorHeight), 1)
+            << "the UI's window is not shown inside the host's";
+
+        uiDescriptor->cleanup (ui);
+        runHostLoopFor (afterCloseMs, [] {});
+    }
+
+    descriptor->deactivate (instance);
+    descriptor->cleanup (instance);
+
+    // The library stays loaded, as with the other formats: JUCE's threads end with the process.
+}
+
+//==============================================================================
+int main (int argc, char** argv)
+{
+    // The display is the first thing the host opens, before any plug-in is loaded,
+    // and it stays open to the end. No XSetErrorHandler: any X error ends the process.
+    hostDisplay = XOpenDisplay (nullptr);
+
+    testing::InitGoogleTest (&argc, argv);
+    const auto result = RUN_ALL_TESTS();
+
+    if (hostDisplay != nullptr)
+        XCloseDisplay (hostDisplay);
+
+    return result;
+}
