@@ -60,8 +60,8 @@ namespace
     /** The host's connection, opened at the very start of main. */
     Display* hostDisplay = nullptr;
 
-    // About a second of the host's loop with the editor open.
     constexpr int editorOpenMs = 1000;
+    constexpr int editorShowLimitMs = 5000;
 
     // A while for the plug-in to take its window down after closing.
     constexpr int afterCloseMs = 200;
@@ -75,15 +75,26 @@ namespace
         }
     }
 
-    /** The host's loop: the plug-in's idle call, then the host's own X events. */
-    void runHostLoopFor (int milliseconds, const std::function<void()>& idle)
+    /** The host's loop: the plug-in's idle call, then the host's own X events; for
+        at least minimumMs, then until done() holds or limitMs have passed.
+    */
+    void runHostLoop (const std::function<void()>& idle, int minimumMs, int limitMs = 0,
+                      const std::function<bool()>& done = [] { return true; })
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+        const auto start = std::chrono::steady_clock::now();
+        const auto minimum = start + std::chrono::milliseconds (minimumMs);
+        const auto limit = start + std::chrono::milliseconds (std::max (minimumMs, limitMs));
 
-        while (std::chrono::steady_clock::now() < end)
+        for (;;)
         {
             idle();
             handleHostEvents();
+
+            const auto now = std::chrono::steady_clock::now();
+
+            if (now >= limit || (now >= minimum && done()))
+                return;
+
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
     }
@@ -159,6 +170,17 @@ namespace
 
         const Window window;
     };
+
+    /** About a second of the host's loop with the editor open; longer only while its
+        window has yet to show in the host's (a machine busy with builds can be slow).
+    */
+    void runWithTheEditorOpen (const std::function<void()>& idle, const HostWindow& window)
+    {
+        runHostLoop (idle, editorOpenMs, editorShowLimitMs, [&window]
+        {
+            return window.countShownChildren (BuiltPlugins::editorWidth, BuiltPlugins::editorHeight) > 0;
+        });
+    }
 }
 
 //==============================================================================
@@ -448,17 +470,19 @@ TEST (BareDisplayHost, Vst3EditorOpensAndClosesInTheHostsWindow)
         ASSERT_EQ (view->attached (window.handle(), kPlatformTypeX11EmbedWindowID), kResultOk);
 
         const auto dispatch = [&frame] { frame.dispatch(); };
-        runHostLoopFor (editorOpenMs, dispatch);
+        runWithTheEditorOpen (dispatch, window);
 
         EXPECT_TRUE (frame.hasEventHandlers()) << "the plug-in did not hand its X connection to the host's run loop";
         EXPECT_EQ (window.countShownChildren (BuiltPlugins::editorWidth, BuiltPlugins::editorHeight), 1)
             << "the editor's window is not shown inside the host's";
 
         EXPECT_EQ (view->removed(), kResultOk);
-        runHostLoopFor (afterCloseMs, dispatch);
+        runHostLoop (dispatch, afterCloseMs);
         view->setFrame (nullptr);
         view->release();
         EXPECT_FALSE (frame.hasEventHandlers());
+        EXPECT_EQ (window.countShownChildren (BuiltPlugins::editorWidth, BuiltPlugins::editorHeight), 0)
+            << "the editor's window stays in the host's after closing";
     }
 
     component->setActive (false);
@@ -512,13 +536,15 @@ TEST (BareDisplayHost, Vst2EditorOpensAndClosesInTheHostsWindow)
         ASSERT_NE (dispatch (effEditOpen, 0, 0, window.handle()), 0);
 
         const auto idle = [&dispatch] { dispatch (effEditIdle); };
-        runHostLoopFor (editorOpenMs, idle);
+        runWithTheEditorOpen (idle, window);
 
         EXPECT_EQ (window.countShownChildren (BuiltPlugins::editorWidth, BuiltPlugins::editorHeight), 1)
             << "the editor's window is not shown inside the host's";
 
         dispatch (effEditClose);
-        runHostLoopFor (afterCloseMs, idle);
+        runHostLoop (idle, afterCloseMs);
+        EXPECT_EQ (window.countShownChildren (BuiltPlugins::editorWidth, BuiltPlugins::editorHeight), 0)
+            << "the editor's window stays in the host's after closing";
     }
 
     dispatch (effMainsChanged, 0, 0);
@@ -647,7 +673,7 @@ TEST (BareDisplayHost, Lv2UiOpensAndClosesInTheHostsWindow)
         EXPECT_NE (idleInterface, nullptr);
 
         const auto idle = [&] { if (idleInterface != nullptr) idleInterface->idle (ui); };
-        runHostLoopFor (editorOpenMs, idle);
+        runWithTheEditorOpen (idle, window);
 
         EXPECT_GE (requested.requests, 1);
         EXPECT_EQ (requested.width, BuiltPlugins::editorWidth);
@@ -659,7 +685,9 @@ TEST (BareDisplayHost, Lv2UiOpensAndClosesInTheHostsWindow)
             << "the UI's window is not shown inside the host's";
 
         uiDescriptor->cleanup (ui);
-        runHostLoopFor (afterCloseMs, [] {});
+        runHostLoop ([] {}, afterCloseMs);
+        EXPECT_EQ (window.countShownChildren (BuiltPlugins::editorWidth, BuiltPlugins::editorHeight), 0)
+            << "the editor's window stays in the host's after closing";
     }
 
     descriptor->deactivate (instance);
