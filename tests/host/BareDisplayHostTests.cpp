@@ -8,7 +8,9 @@
 
     CTest runs each format on a fresh X server without a window manager, so the
     server knows no window-manager atoms but the ones the plug-in itself makes
-    sure of; the host names none of them either.
+    sure of; the host names none of them either. The environment variables that
+    BuiltPlugins.h reads point it at other binaries (ONDRAVELL_TEST_LV2_BUNDLE at
+    an older bundle, say), which is how it is seen to fail where they are missing.
 */
 
 #include "BuiltPlugins.h"
