@@ -1,6 +1,7 @@
 #include "Lv2Description.h"
 #include "Lv2Ports.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +109,7 @@ namespace
         "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
         "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
         "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
+        "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
         "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
         "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
         "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
@@ -118,7 +120,27 @@ namespace
 }
 
 //==============================================================================
-std::string Lv2Description::manifest (const std::string& binaryName)
+std::string Lv2Description::presetUri (const std::string& name)
+{
+    // Lower-case letters and digits, words joined by hyphens: "Drum Bus Glue" is
+    // ...#preset-drum-bus-glue, the same in every release that keeps the name.
+    std::string fragment;
+
+    for (auto c : name)
+    {
+        if (std::isalnum ((unsigned char) c))
+            fragment += (char) std::tolower ((unsigned char) c);
+        else if (! fragment.empty() && fragment.back() != '-')
+            fragment += '-';
+    }
+
+    while (! fragment.empty() && fragment.back() == '-')
+        fragment.pop_back();
+
+    return std::string (Lv2Uris::plugin) + "#preset-" + fragment;
+}
+
+std::string Lv2Description::manifest (const std::string& binaryName, const std::vector<Preset>& presetList)
 {
     std::ostringstream out;
     out << prefixes
@@ -130,6 +152,40 @@ std::string Lv2Description::manifest (const std::string& binaryName)
         << "\ta ui:X11UI ;\n"
         << "\tui:binary <" << binaryName << "> ;\n"
         << "\trdfs:seeAlso <ui.ttl> .\n";
+
+    for (const auto& preset : presetList)
+        out << "\n<" << presetUri (preset.name) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << Lv2Uris::plugin << "> ;\n"
+            << "\trdfs:seeAlso <presets.ttl> .\n";
+
+    return out.str();
+}
+
+std::string Lv2Description::presets (const std::vector<Preset>& presetList)
+{
+    std::ostringstream out;
+    out << prefixes;
+
+    for (const auto& preset : presetList)
+    {
+        out << "<" << presetUri (preset.name) << ">\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo <" << Lv2Uris::plugin << "> ;\n"
+            << "\trdfs:label " << quoted (preset.name) << " ;\n"
+            // Ardour lists a preset with a comment among the factory ones.
+            << "\trdfs:comment " << quoted (preset.comment) << " ;\n"
+            << "\tlv2:port";
+
+        for (size_t i = 0; i < preset.values.size(); ++i)
+            out << (i == 0 ? " [\n" : " , [\n")
+                << "\t\tlv2:symbol " << quoted (preset.values[i].first) << " ;\n"
+                << "\t\tpset:value " << floatLiteral (preset.values[i].second) << " ;\n"
+                << "\t]";
+
+        out << " .\n\n";
+    }
+
     return out.str();
 }
 
@@ -203,7 +259,8 @@ std::string Lv2Description::ui()
     return out.str();
 }
 
-bool Lv2Description::writeBundle (const std::string& bundleFolder, const std::string& binaryName)
+bool Lv2Description::writeBundle (const std::string& bundleFolder, const std::string& binaryName,
+                                  const std::vector<Preset>& presetList)
 {
     const auto write = [&bundleFolder] (const char* name, const std::string& text)
     {
@@ -213,7 +270,8 @@ bool Lv2Description::writeBundle (const std::string& bundleFolder, const std::st
         return ! file.fail();
     };
 
-    return write ("manifest.ttl", manifest (binaryName))
+    return write ("manifest.ttl", manifest (binaryName, presetList))
         && write ("dsp.ttl", plugin())
-        && write ("ui.ttl", ui());
+        && write ("ui.ttl", ui())
+        && (presetList.empty() || write ("presets.ttl", presets (presetList)));
 }
