@@ -29,9 +29,8 @@ for build in "${builds[@]}"; do
 
     case "$build" in
         asan)
-            # Every test program the build defines (a new one goes into this list).
-            scripts/with-build-lock.sh cmake --build "$build_dir" -j "$jobs" \
-                --target OndravellUnitTests OndravellConvolverTests OndravellThreadTests OndravellEditorWithoutWindowManagerTests
+            # Every test program the build defines (tests/CMakeLists.txt lists them).
+            scripts/with-build-lock.sh cmake --build "$build_dir" -j "$jobs" --target OndravellTestPrograms
 
             echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test the build holds"
             on_virtual_display ctest --test-dir "$build_dir" --output-on-failure --timeout 900 --no-tests=error
