@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../parameters/ParameterIndex.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
@@ -24,12 +26,25 @@ namespace EditorLayout
     /** Which of the three film strips a knob is drawn from. */
     enum class KnobSize { big, mid, small };
 
+    /** One knob: where it sits and how it looks, what the art writes under it, and
+        which parameter it drives and how. */
     struct Knob
     {
         /** The slider's component name. */
         const char* name;
+
+        /** The name painted under the knob in the background art. */
+        const char* caption;
+
         KnobSize size;
         int x, y, side;
+
+        ParameterTable::Index parameter;
+
+        /** Pixels of drag from one end of the range to the other, and the knob's step
+            in normalised units (0 for none). */
+        int dragDistance;
+        double interval;
 
         juce::Rectangle<int> bounds() const    { return { x, y, side, side }; }
     };
@@ -41,15 +56,15 @@ namespace EditorLayout
         the final dry/wet blend. */
     constexpr std::array<Knob, numKnobs> knobs
     {{
-        { "attack",   KnobSize::big,    77, 142, 81 },
-        { "release",  KnobSize::big,   204, 141, 81 },
-        { "gain",     KnobSize::big,   331, 142, 81 },
-        { "highpass", KnobSize::mid,    82, 246, 72 },
-        { "lowpass",  KnobSize::mid,   208, 246, 72 },
-        { "pan",      KnobSize::mid,   335, 247, 72 },
-        { "roomsize", KnobSize::small,  93, 349, 48 },
-        { "roommix",  KnobSize::small, 220, 349, 48 },
-        { "mix",      KnobSize::small, 347, 350, 48 },
+        { "attack",   "ATTACK",    KnobSize::big,    77, 142, 81, ParameterTable::attack,   500, 0.0  },
+        { "release",  "RELEASE",   KnobSize::big,   204, 141, 81, ParameterTable::release,  500, 0.01 },
+        { "gain",     "GAIN",      KnobSize::big,   331, 142, 81, ParameterTable::gain,     500, 0.01 },
+        { "highpass", "HIGHPASS",  KnobSize::mid,    82, 246, 72, ParameterTable::hpPost,   450, 0.01 },
+        { "lowpass",  "LOWPASS",   KnobSize::mid,   208, 246, 72, ParameterTable::lpPost,   450, 0.01 },
+        { "pan",      "PAN",       KnobSize::mid,   335, 247, 72, ParameterTable::pan,      450, 0.01 },
+        { "roomsize", "ROOM SIZE", KnobSize::small,  93, 349, 48, ParameterTable::roomSize, 400, 0.01 },
+        { "roommix",  "ROOM MIX",  KnobSize::small, 220, 349, 48, ParameterTable::mix,      400, 0.01 },
+        { "mix",      "MIX",       KnobSize::small, 347, 350, 48, ParameterTable::wet,      400, 0.01 },
     }};
 
     //==============================================================================

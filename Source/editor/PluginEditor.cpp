@@ -6,27 +6,6 @@
 
 namespace
 {
-    /** How each knob of the layout drives its parameter, in the layout's order. */
-    struct KnobBehaviour
-    {
-        juce::AudioProcessorParameter* (*parameter) (OndravellAudioProcessor&);
-        int dragDistance;
-        double interval;
-    };
-
-    const KnobBehaviour knobBehaviours[EditorLayout::numKnobs] =
-    {
-        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.attackParam; },   500, 0.0 },
-        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.releaseParam; },  500, 0.01 },
-        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.gainParam; },     500, 0.01 },
-        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.hpPostParam; },   450, 0.01 },
-        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.lpPostParam; },   450, 0.01 },
-        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.panParam; },      450, 0.01 },
-        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.roomSizeParam; }, 400, 0.01 },
-        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.mixParam; },      400, 0.01 },
-        { [] (OndravellAudioProcessor& p) -> juce::AudioProcessorParameter* { return p.wetParam; },      400, 0.01 },
-    };
-
     constexpr int bubbleFadeOutMs = 500;
     constexpr int bubbleShowMs = 1000;
     constexpr int pollIntervalMs = 100;
@@ -41,18 +20,18 @@ OndravellAudioProcessorEditor::OndravellAudioProcessorEditor (OndravellAudioProc
 {
     for (int i = 0; i < numKnobs; ++i)
     {
-        const auto& behaviour = knobBehaviours[i];
+        const auto& layout = EditorLayout::knobs[(size_t) i];
         auto& parameter = parameterForKnob (i);
 
-        auto knob = std::make_unique<juce::Slider> (EditorLayout::knobs[(size_t) i].name);
+        auto knob = std::make_unique<juce::Slider> (layout.name);
         addAndMakeVisible (knob.get());
-        knob->setRange (0.0, 1.0, behaviour.interval);
+        knob->setRange (0.0, 1.0, layout.interval);
         knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         knob->addListener (this);
 
         knob->setLookAndFeel (&lookAndFeelForKnob (i));
-        knob->setMouseDragSensitivity (behaviour.dragDistance);
+        knob->setMouseDragSensitivity (layout.dragDistance);
         knob->setDoubleClickReturnValue (true, parameter.getDefaultValue());
 
         knobs[(size_t) i] = std::move (knob);
@@ -79,7 +58,7 @@ OndravellAudioProcessorEditor::~OndravellAudioProcessorEditor()
 //==============================================================================
 juce::AudioProcessorParameter& OndravellAudioProcessorEditor::parameterForKnob (int knobIndex) const
 {
-    return *knobBehaviours[knobIndex].parameter (audioProcessor);
+    return *audioProcessor.getParameters()[EditorLayout::knobs[(size_t) knobIndex].parameter];
 }
 
 juce::LookAndFeel& OndravellAudioProcessorEditor::lookAndFeelForKnob (int knobIndex)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CustomAudioParameters.h"
+#include "ParameterIndex.h"
 
 #include <array>
 #include <functional>
@@ -15,13 +16,6 @@
 */
 namespace ParameterTable
 {
-    /** Host indices. */
-    enum Index
-    {
-        attack, release, lpPre, lpPost, hpPost, roomSize, damping, mix, width, pan, wet, gain,
-        numParameters
-    };
-
     /** A linear parameter is a CustomAudioParameterFloat, a logarithmic one a
         CustomAudioParameterDoubleLog. */
     enum class Scale { linear, logarithmic };

@@ -13,14 +13,6 @@ struct KnobPosition
     juce::Rectangle<int> bounds;
 };
 
-// The names painted under the knobs, in the layout's order.
-inline const char* const knobCaptions[EditorLayout::numKnobs] =
-{
-    "ATTACK", "RELEASE", "GAIN",
-    "HIGHPASS", "LOWPASS", "PAN",
-    "ROOM SIZE", "ROOM MIX", "MIX",
-};
-
 // The editor places its sliders at exactly the layout's rectangles; the film-strip
 // frames are copied there unscaled, so the art underneath has to line up to the pixel.
 inline const auto knobPositions = []
@@ -28,7 +20,7 @@ inline const auto knobPositions = []
     std::array<KnobPosition, EditorLayout::numKnobs> positions {};
 
     for (size_t i = 0; i < positions.size(); ++i)
-        positions[i] = { knobCaptions[i], EditorLayout::knobs[i].bounds() };
+        positions[i] = { EditorLayout::knobs[i].caption, EditorLayout::knobs[i].bounds() };
 
     return positions;
 }();
