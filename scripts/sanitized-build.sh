@@ -17,29 +17,16 @@ sanitized_build_dir() {
 configure_sanitized_build() {
     local kind=$1 build_dir
     build_dir=$(sanitized_build_dir "$kind")
-    local options=()
 
     case "$kind" in
-        asan) options=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-                       -DONDRAVELL_SANITIZERS="address;undefined" -DONDRAVELL_BUILD_FUZZERS=ON) ;;
-        tsan) options=(-DONDRAVELL_SANITIZERS=thread -DONDRAVELL_BUILD_FUZZERS=OFF) ;;
-        *)    echo "unknown sanitizer build '$kind' (asan or tsan)" >&2; return 2 ;;
+        asan|tsan) ;;
+        *)         echo "unknown sanitizer build '$kind' (asan or tsan)" >&2; return 2 ;;
     esac
 
-    cmake -S . -B "$build_dir" \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" \
-        "${options[@]}" \
-        -DONDRAVELL_FORMATS=Standalone \
-        -DONDRAVELL_BUILD_TESTS=ON \
-        -DONDRAVELL_BUILD_HOST_TESTS=OFF \
-        -DONDRAVELL_BUILD_TOOLS=OFF \
-        -DONDRAVELL_BUILD_BENCHMARKS=OFF \
-        > "$build_dir.configure.log" 2>&1 || { cat "$build_dir.configure.log"; return 1; }
+    # The trees' options live in CMakePresets.json.
+    cmake --preset "$kind" > "$build_dir.configure.log" 2>&1 || { cat "$build_dir.configure.log"; return 1; }
 }
 
-# What the sanitizers report on, and what ends the run.
 sanitizer_environment() {
     local root=$1
     export ASAN_OPTIONS="detect_leaks=1:check_initialization_order=1"
