@@ -15,7 +15,7 @@ packages=(
     lv2-dev liblilv-dev lilv-utils sordi jalv jackd2
     googletest libgtest-dev libbenchmark-dev libzita-convolver-dev
     clang libclang-rt-14-dev
-    xvfb xauth
+    xvfb xauth dbus-daemon at-spi2-core libatspi2.0-dev
     hydrogen-data
     dpkg-dev lintian desktop-file-utils
 )
