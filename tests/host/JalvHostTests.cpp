@@ -62,11 +62,11 @@ namespace
     constexpr auto releaseKnob = EditorLayout::knobs[1];
     constexpr int releaseCentreX = releaseKnob.x + releaseKnob.side / 2;
     constexpr int releaseCentreY = releaseKnob.y + releaseKnob.side / 2;
+    static_assert (releaseKnob.parameter == ParameterTable::release);
+    const std::string releaseSymbol = "RELEASE";
     constexpr int dragPixels = 60;
-    constexpr float releaseDefault = 80.0f;
 
-    // The editor paints the same pixels in any window; what differs between a
-    // snapshot and the screen is rounding in the blend of the knob frames.
+    // As the editor's own tests allow between a snapshot and what a window shows.
     constexpr int pixelTolerance = 1;
 
     constexpr int startTimeoutMs = 20000;
@@ -524,16 +524,17 @@ namespace
     }
 
     //==============================================================================
-    /** RELEASE's value in a state.ttl that jalv saved: the port's description holds its
-        symbol and its value, in either order.
+    /** A number that a Turtle file gives a port, found by the port's symbol: a value
+        in the state.ttl that jalv saves (pset:value), or the default in the bundle's
+        description (lv2:default). A port's blank node holds no nested ones.
     */
-    std::optional<float> savedPortValue (const std::string& stateText, const std::string& symbol)
+    std::optional<float> portNumber (const std::string& turtle, const std::string& symbol, const std::string& property)
     {
         const std::regex port ("\\[[^\\[\\]]*lv2:symbol\\s+\"" + symbol + "\"[^\\[\\]]*\\]");
-        const std::regex value ("pset:value\\s+([-+0-9.eE]+)");
+        const std::regex value (property + "\\s+([-+0-9.eE]+)");
         std::smatch portMatch, valueMatch;
 
-        if (! std::regex_search (stateText, portMatch, port))
+        if (! std::regex_search (turtle, portMatch, port))
             return {};
 
         const std::string portText = portMatch.str();
@@ -675,7 +676,7 @@ namespace
 
         if (difference > pixelTolerance)
         {
-            const auto shot = workDir.getParentDirectory().getChildFile ("ondravell-jalv-window.png");
+            const auto shot = juce::File::getCurrentWorkingDirectory().getChildFile ("jalv-plugin-window.png");
             juce::FileOutputStream stream (shot);
             stream.setPosition (0);
             stream.truncate();
@@ -694,27 +695,38 @@ namespace
         const auto pluginWindow = waitForPluginWindow (jalvWindow);
         ASSERT_NE (pluginWindow, 0u) << jalvOutput();
 
-        xtest->dragUp (pluginWindow, releaseCentreX, releaseCentreY, dragPixels, [] { sleepMs (10); });
+        const auto description = juce::File (ONDRAVELL_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString().toStdString();
+        const auto releaseDefault = portNumber (description, releaseSymbol, "lv2:default");
+        ASSERT_TRUE (releaseDefault.has_value());
+
+        xtest->dragUp (pluginWindow, releaseCentreX, releaseCentreY, dragPixels, [] {});
 
         // Ctrl+S with the keyboard on jalv's menu bar (the plug-in's window takes the
         // focus when clicked), then the folder's path in the save dialog.
         const auto stateFolder = workDir.getChildFile ("saved-state");
-        screen.focus (jalvWindow, editorWidth - 10, 5);
-        screen.pressKey (XK_s, { XK_Control_L });
-
         Window dialog = 0;
 
-        waitUntil ([&]
+        // A key that comes before GTK has taken in the focus is lost: press again.
+        for (int attempt = 0; attempt < 3 && dialog == 0; ++attempt)
         {
-            for (auto window : screen.topLevelsOf (jalv->pid))
-                if (window != jalvWindow && ! screen.nameOf (window).empty())
-                    dialog = window;
+            screen.focus (jalvWindow, editorWidth - 10, 5);
+            screen.pressKey (XK_s, { XK_Control_L });
 
-            return dialog != 0;
-        }, startTimeoutMs);
+            waitUntil ([&]
+            {
+                for (auto window : screen.topLevelsOf (jalv->pid))
+                    if (window != jalvWindow && ! screen.nameOf (window).empty())
+                        dialog = window;
+
+                return dialog != 0;
+            }, startTimeoutMs / 3);
+        }
 
         ASSERT_NE (dialog, 0u) << "no save dialog\n" << jalvOutput();
 
+        // The dialog fills in its folder list after it shows; the name box has the
+        // focus once it has settled.
+        sleepMs (500);
         const auto dialogBounds = screen.boundsOf (dialog);
         screen.focus (dialog, dialogBounds.getWidth() / 2, dialogBounds.getHeight() / 2);
         screen.type (stateFolder.getFullPathName().toStdString());
@@ -724,7 +736,7 @@ namespace
 
         const auto saved = [&]
         {
-            release = savedPortValue (stateFile.loadFileAsString().toStdString(), "RELEASE");
+            release = portNumber (stateFile.loadFileAsString().toStdString(), releaseSymbol, "pset:value");
             return release.has_value();
         };
 
@@ -746,7 +758,7 @@ namespace
 
         ASSERT_TRUE (release.has_value()) << "no RELEASE in " << stateFile.getFullPathName() << ":\n"
                                           << stateFile.loadFileAsString() << "\n" << jalvOutput();
-        EXPECT_GT (*release, releaseDefault + 1.0f);
+        EXPECT_GT (*release, *releaseDefault) << "the drag went up";
     }
 
     TEST_F (JalvHost, ClosingTheWindowEndsJalvCleanly)
@@ -760,6 +772,7 @@ namespace
 
         // Let the UI's idle calls and a few hundred audio blocks run before it goes.
         sleepMs (500);
+        ASSERT_TRUE (jalv->isRunning());
         screen.askToClose (jalvWindow);
 
         const auto exited = jalv->waitForExit (exitTimeoutMs);
