@@ -17,7 +17,7 @@
 #include "XTestUser.h"
 #include "editor/EditorLayout.h"
 #include "support/PixelComparison.h"
-#include "support/XErrors.h"
+#include "XErrors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

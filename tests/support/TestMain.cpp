@@ -1,4 +1,4 @@
-#include "support/XErrors.h"
+#include "XErrors.h"
 
 #include <juce_events/juce_events.h>
 

@@ -10,7 +10,7 @@
 */
 
 #include "editor/PluginEditor.h"
-#include "support/XErrors.h"
+#include "XErrors.h"
 
 #include <iostream>
 
