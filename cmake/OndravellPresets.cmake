@@ -1,6 +1,56 @@
-# The factory presets: one bank in presets/factory.json, turned at build time into
-# the files every format's hosts look for, and compiled into ondravell-render.
+# The factory presets: one bank, presets/factory.json, from which the build makes the
+# preset files of every format (make-presets, in tools/presets) and the table that
+# ondravell-render compiles in. Writing them takes the plug-in's own state code, which
+# the tools link, so the presets come with ONDRAVELL_BUILD_TOOLS.
+#
+# The bank is plain JSON: {"presets": [{"name", "description", "values": {ID: plain
+# value, ...}}, ...]}; string (JSON) reads it, e.g. for other formats' metadata.
 
-if (ONDRAVELL_BUILD_TOOLS)
-    add_subdirectory (tools/presets)
+if (NOT ONDRAVELL_BUILD_TOOLS)
+    return()
+endif()
+
+set (ONDRAVELL_FACTORY_BANK "${CMAKE_CURRENT_LIST_DIR}/../presets/factory.json")
+get_filename_component (ONDRAVELL_FACTORY_BANK "${ONDRAVELL_FACTORY_BANK}" ABSOLUTE)
+
+juce_add_binary_data (OndravellFactoryBankData
+    NAMESPACE FactoryBankData
+    HEADER_NAME FactoryBankData.h
+    SOURCES "${ONDRAVELL_FACTORY_BANK}")
+
+set_target_properties (OndravellFactoryBankData PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+
+# make-presets and rattle-measure; the files land in ${ONDRAVELL_PRESETS_BUILD_DIR}/vst3
+# and .../vst.
+set (ONDRAVELL_PRESETS_BUILD_DIR "${PROJECT_BINARY_DIR}/presets")
+add_subdirectory ("${CMAKE_CURRENT_LIST_DIR}/../tools/presets" "${PROJECT_BINARY_DIR}/tools/presets")
+
+#==============================================================================
+# `cmake --install build` puts the VST3 presets flat into the folder where hosts such
+# as Ardour look for them (they do not descend into sub-folders).
+set (ONDRAVELL_VST3_PRESET_INSTALL_DIR "$ENV{HOME}/.vst3/presets/Halvenbrook/Ondravell"
+     CACHE PATH "Where cmake --install puts the VST3 factory presets")
+
+if (TARGET Ondravell_VST3)
+    install (DIRECTORY "${ONDRAVELL_PRESETS_BUILD_DIR}/vst3/"
+             DESTINATION "${ONDRAVELL_VST3_PRESET_INSTALL_DIR}"
+             COMPONENT presets)
+endif()
+
+# The package: VST3 presets where every host looks, VST 2 programs and bank for
+# hosts that import them.
+if (TARGET Ondravell_VST3)
+    install (DIRECTORY "${ONDRAVELL_PRESETS_BUILD_DIR}/vst3/"
+             DESTINATION ${CMAKE_INSTALL_DATADIR}/vst3/presets/Halvenbrook/Ondravell
+             COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL)
+endif()
+
+if (TARGET Ondravell_VST OR TARGET Ondravell_VST3)
+    install (DIRECTORY "${ONDRAVELL_PRESETS_BUILD_DIR}/vst/"
+             DESTINATION ${CMAKE_INSTALL_DATADIR}/ondravell/presets/vst
+             COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL)
 endif()
