@@ -54,3 +54,26 @@ if (TARGET Ondravell_VST OR TARGET Ondravell_VST3)
              DESTINATION ${CMAKE_INSTALL_DATADIR}/ondravell/presets/vst
              COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL)
 endif()
+
+#==============================================================================
+# The host-level tests load every generated file into the built plug-ins.
+if (TARGET OndravellHostTests)
+    set (ondravell_preset_tests "${CMAKE_CURRENT_LIST_DIR}/../tests/host/FactoryPresetHostTests.cpp")
+    get_filename_component (ondravell_preset_tests "${ondravell_preset_tests}" ABSOLUTE)
+
+    if (TARGET Ondravell_VST)
+        target_sources (OndravellHostTests PRIVATE "${ondravell_preset_tests}")
+        # fst prints #warning notes that GCC 12 cannot silence from inside our layer.
+        set_source_files_properties ("${ondravell_preset_tests}" TARGET_DIRECTORY OndravellHostTests
+                                     PROPERTIES COMPILE_OPTIONS "-Wall;-Wextra;-Werror;-Wno-cpp")
+        target_compile_definitions (OndravellHostTests PRIVATE
+            ONDRAVELL_FACTORY_BANK="${ONDRAVELL_FACTORY_BANK}"
+            ONDRAVELL_PRESETS_DIR="${ONDRAVELL_PRESETS_BUILD_DIR}")
+        add_dependencies (OndravellHostTests OndravellPresets)
+    endif()
+endif()
+
+# The renderer's tests compare --preset with the bank file's values through --set.
+if (TARGET OndravellRenderTests)
+    target_compile_definitions (OndravellRenderTests PRIVATE ONDRAVELL_FACTORY_BANK="${ONDRAVELL_FACTORY_BANK}")
+endif()
