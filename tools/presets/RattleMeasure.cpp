@@ -197,8 +197,8 @@ namespace
         const juce::Colour background { 0xffffffff }, panel { 0xfff6f6f3 }, grid { 0xffdcdcd6 },
                            text { 0xff22252a }, mutedText { 0xff5f646b };
         const juce::uint32 colours[] = { 0xff1f77b4, 0xffff7f0e, 0xff2ca02c, 0xffd62728, 0xff9467bd, 0xff8c564b,
-                                         0xffe377c2, 0xff7f7f7f, 0xffbcbd22, 0xff17becf, 0xff393b79, 0xffad494a,
-                                         0xff637939, 0xff843c39, 0xff5254a3, 0xff6b6ecf };
+                                         0xffe377c2, 0xff7f7f7f, 0xffbcbd22, 0xff17becf, 0xff393b79, 0xff000000,
+                                         0xffd4a017, 0xff843c39, 0xff5254a3, 0xff6b6ecf };
 
         DejaVuFonts fonts;
         juce::Image image (juce::Image::ARGB, width, height, true);
