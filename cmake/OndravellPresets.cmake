@@ -77,3 +77,14 @@ endif()
 if (TARGET OndravellRenderTests)
     target_compile_definitions (OndravellRenderTests PRIVATE ONDRAVELL_FACTORY_BANK="${ONDRAVELL_FACTORY_BANK}")
 endif()
+
+# `cmake --install` of the presets, into a staging root so that nothing lands in the real home.
+if (ONDRAVELL_BUILD_TESTS AND TARGET Ondravell_VST3)
+    add_test (NAME OndravellInstallPresets
+              COMMAND "${CMAKE_COMMAND}"
+                      "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
+                      "-DSTAGE_DIR=${PROJECT_BINARY_DIR}/presets-install-stage"
+                      "-DPRESET_DIR=${ONDRAVELL_VST3_PRESET_INSTALL_DIR}"
+                      "-DBANK=${ONDRAVELL_FACTORY_BANK}"
+                      -P "${CMAKE_CURRENT_LIST_DIR}/../tools/presets/CheckPresetInstall.cmake")
+endif()
