@@ -152,7 +152,8 @@ if command -v ardour7-lua > /dev/null; then
     ln -s "$root/usr/lib/lv2" "$artefacts/LV2"
 
     check "Ardour scans and runs the packaged plug-ins" \
-        env ONDRAVELL_RENDER="$root/usr/bin/ondravell-render" scripts/daw-test.sh "$artefacts"
+        env ONDRAVELL_RENDER="$root/usr/bin/ondravell-render" ONDRAVELL_VST3_PRESETS="$root/$vst3_presets" \
+            scripts/daw-test.sh "$artefacts"
 else
     echo "SKIP Ardour is not installed (scripts/daw-test.sh installs it)"
 fi
