@@ -9,7 +9,9 @@
 #
 # ARTEFACT_DIR holds VST3/, VST/ and LV2/ as the build leaves them (default
 # build/Ondravell_artefacts/Release); ondravell-render comes from build/ unless
-# ONDRAVELL_RENDER names another. Installs Ardour (headless use only) when it is
+# ONDRAVELL_RENDER names another, and the VST3 factory presets from build/presets/vst3
+# unless ONDRAVELL_VST3_PRESETS names another folder (without them, Ardour's preset
+# list is not checked). Installs Ardour (headless use only) when it is
 # missing. Runs in a scratch folder with a scratch HOME, kept when a check fails
 # (ONDRAVELL_DAW_WORK names a folder to use instead).
 set -euo pipefail
@@ -51,8 +53,17 @@ else
     work=$(mktemp -d "${TMPDIR:-/tmp}/ondravell-daw.XXXXXX")
 fi
 
+presets=${ONDRAVELL_VST3_PRESETS:-build/presets/vst3}
+preset_arguments=()
+
+if [ -d "$presets" ]; then
+    preset_arguments=(--vst3-presets "$(realpath "$presets")")
+else
+    echo "daw-test: no VST3 factory presets in $presets; Ardour's preset list is not checked"
+fi
+
 status=0
-python3 tests/daw/run.py --artefacts "$artefacts" --render "$render" --work "$work" || status=$?
+python3 tests/daw/run.py --artefacts "$artefacts" --render "$render" --work "$work" "${preset_arguments[@]}" || status=$?
 
 if [ "$status" -eq 0 ] && [ -z "${ONDRAVELL_DAW_WORK:-}" ]; then
     rm -rf "$work"

@@ -24,6 +24,14 @@ python3 tools/demo/make_drum_loop.py demo/input.wav
 "$render" --seed 1 --set WET=0.5 --set RELEASE=250 --set ROOM_SIZE=0.4 --set MIX=0.3 \
     --save-state demo/out/strong.state --plot demo/out/strong.png demo/input.wav demo/out/strong.wav
 
+# Three of the factory presets (ondravell-render --list-presets shows them all).
+demo_presets=("Tight Funk Snare" "Loose Vintage Snare" "Rock Backbeat Room")
+
+for preset in "${demo_presets[@]}"; do
+    name=$(tr 'A-Z ' 'a-z-' <<< "$preset")
+    "$render" --seed 1 --preset "$preset" --plot "demo/out/$name.png" demo/input.wav "demo/out/$name.wav"
+done
+
 echo
 echo "input:             $PWD/demo/input.wav"
 echo "default settings:  $PWD/demo/out/default.wav"
@@ -31,3 +39,8 @@ echo "                   $PWD/demo/out/default.png"
 echo "stronger preset:   $PWD/demo/out/strong.wav   (WET 0.5, RELEASE 250 ms, ROOM_SIZE 0.4, MIX 0.3)"
 echo "                   $PWD/demo/out/strong.png"
 echo "                   $PWD/demo/out/strong.state (its saved state, for --state)"
+
+for preset in "${demo_presets[@]}"; do
+    name=$(tr 'A-Z ' 'a-z-' <<< "$preset")
+    echo "factory preset \"$preset\": $PWD/demo/out/$name.wav (and .png)"
+done

@@ -18,6 +18,7 @@ any check failed. Python's standard library only.
 import argparse
 import array
 import importlib.util
+import json
 import math
 import os
 import re
@@ -239,8 +240,9 @@ def ardour_environment(home, artefacts, work):
     return env
 
 
-def prepare_home(home, artefacts, work):
-    """A scratch home: the drum player script, and the VST3 bundle in ~/.vst3."""
+def prepare_home(home, artefacts, work, vst3_presets=None):
+    """A scratch home: the drum player script, the VST3 bundle in ~/.vst3 and, when
+    given, the VST3 factory presets where `cmake --install` puts them."""
     scripts = os.path.join(home, ".config", "ardour7", "scripts")
     os.makedirs(scripts, exist_ok=True)
     shutil.copy(os.path.join(HERE, "ondravell_test_drums.lua"), scripts)
@@ -249,6 +251,8 @@ def prepare_home(home, artefacts, work):
     os.makedirs(os.path.join(work, "vst"), exist_ok=True)
     # Ardour trusts its scan cache only while the plug-in file is older than the cache.
     shutil.copy2(os.path.join(artefacts, "VST", "Ondravell.so"), os.path.join(work, "vst"))
+    if vst3_presets:
+        shutil.copytree(vst3_presets, os.path.join(home, ".vst3", "presets", "Halvenbrook", "Ondravell"))
 
 
 def scan_vst(env, work, home, report):
@@ -470,12 +474,30 @@ def check_format(report, format_key, env, work, hits, rate, dry, references, dru
                              f"L/R correlation {r:.2f}")
 
 
+def check_vst3_presets(report, env, work):
+    """Ardour lists every factory preset of the bank for the VST3, by its name."""
+    with open(os.path.join(REPO, "presets", "factory.json")) as bank:
+        labels = [preset["name"] for preset in json.load(bank)["presets"]]
+    session_dir = os.path.join(work, "sessions", "VST3-presets")
+    shutil.rmtree(session_dir, ignore_errors=True)
+    args = [os.path.join(HERE, "session.lua"), "presets", "VST3", session_dir, "presets",
+            os.path.join(work, "drums.f32"), "0", "|".join(labels)]
+    output, code = run_ardour(env, args, "VST3: presets", report)
+    found = {f[1]: f[2] for f in parse(output) if f[0] == "preset" and len(f) >= 3}
+    missing = [label for label in labels if not found.get(label)]
+    done = any(f[0] == "done" and f[1] == "presets" for f in parse(output))
+    report.check(code == 0 and done and not missing,
+                 f"VST3: Ardour lists the {len(labels)} factory presets",
+                 ("missing: " + ", ".join(missing)) if missing else ("" if done else last_lines(output)))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--artefacts", required=True)
     parser.add_argument("--render", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--formats", default="VST3,VST,LV2")
+    parser.add_argument("--vst3-presets", help="folder of the VST3 factory presets, installed into the scratch home")
     args = parser.parse_args()
 
     artefacts = os.path.abspath(args.artefacts)
@@ -494,13 +516,16 @@ def main():
         references[(layout, "1.0.0")] = references[(layout, "changed")]
     dry = samples
 
-    prepare_home(home, artefacts, work)
+    prepare_home(home, artefacts, work, args.vst3_presets)
     env = ardour_environment(home, artefacts, work)
     scan_vst(env, work, home, report)
 
     for format_key in args.formats.split(","):
         check_format(report, format_key, env, work, hits, rate, dry, references,
                      os.path.join(work, "drums.f32"), length)
+
+    if args.vst3_presets and "VST3" in args.formats.split(","):
+        check_vst3_presets(report, env, work)
 
     print(f"daw: {report.passed} passed, {report.failed} failed", flush=True)
     return 1 if report.failed else 0

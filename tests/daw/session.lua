@@ -3,12 +3,15 @@
 
         ardour7-lua session.lua create FORMAT DIR NAME DRUMS.f32 LENGTH CHANGES
         ardour7-lua session.lua reopen FORMAT DIR NAME DRUMS.f32 LENGTH [PHASE]
+        ardour7-lua session.lua presets FORMAT DIR NAME DRUMS.f32 LENGTH LABELS
 
     "create" makes a session with a stereo and a mono track, each holding the test
     drum player and then the plug-in; it reports the plug-in's instances and
     parameters, bounces both tracks, changes five parameters the way a user does
     (through the host's controls), reports and bounces again, then saves.
     "reopen" loads that session in this new process, reports and bounces once more.
+    "presets" reports, for each label of LABELS ("|" between them), the preset of
+    that name that Ardour lists for the plug-in: its URI, or nothing.
 
     FORMAT is VST3, VST or LV2. DRUMS.f32 holds the recording as raw 32-bit floats.
     CHANGES lists ID:INDEX:NORMALISED:PLAIN for each parameter to change.
@@ -260,6 +263,23 @@ elseif mode == "reopen" then
 		if not proc then fail ("no plug-in on " .. trackName .. " after reopening") end
 		reportPlugin (trackName, reopenedPhase, proc)
 		bounce (track, trackName, reopenedPhase)
+	end
+
+	report ("done", mode)
+	close_session ()
+elseif mode == "presets" then
+	if not create_session (dir, name, 44100) then fail ("cannot create session " .. dir) end
+
+	local pluginName, pluginType = pluginIdentity ()
+	local track = Session:new_audio_track (2, 2, nil, 1, "stereo", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+	local proc = ARDOUR.LuaAPI.new_plugin (Session, pluginName, pluginType, "")
+	if proc:isnil () then fail ("Ardour cannot load the " .. format .. " plug-in") end
+	if track:add_processor_by_index (proc, 0, nil, true) ~= 0 then fail ("cannot add the plug-in") end
+	local plugin = proc:to_insert ():plugin (0)
+
+	for label in string.gmatch (changesText or "", "[^|]+") do
+		local preset = plugin:preset_by_label (label)
+		report ("preset", label, (preset ~= nil and preset.valid) and preset.uri or "")
 	end
 
 	report ("done", mode)

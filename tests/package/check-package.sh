@@ -67,6 +67,32 @@ missing_files() {
 
 check "every file is where hosts and the desktop look for it" missing_files
 
+# The factory presets: each preset of the bank as a VST3 preset, flat in the folder
+# where hosts such as Ardour look (they do not descend further), and as a VST 2
+# program beside the bank.
+vst3_presets=usr/share/vst3/presets/Halvenbrook/Ondravell
+vst_presets=usr/share/ondravell/presets/vst
+
+presets_are_where_hosts_find_them() {
+    local missing=0 name
+
+    while IFS= read -r name; do
+        [ -f "$root/$vst3_presets/$name.vstpreset" ] || { echo "missing: $vst3_presets/$name.vstpreset"; missing=1; }
+        [ -f "$root/$vst_presets/$name.fxp" ] || { echo "missing: $vst_presets/$name.fxp"; missing=1; }
+    done < <(python3 -c 'import json, sys; print("\n".join(p["name"] for p in json.load(open(sys.argv[1]))["presets"]))' presets/factory.json)
+
+    [ -f "$root/$vst_presets/Ondravell Factory.fxb" ] || { echo "missing: $vst_presets/Ondravell Factory.fxb"; missing=1; }
+
+    if find "$root/$vst3_presets" -mindepth 1 -type d | grep -q .; then
+        echo "sub-folders in $vst3_presets"
+        missing=1
+    fi
+
+    return $missing
+}
+
+check "the factory presets are where hosts find them" presets_are_where_hosts_find_them
+
 # Dependencies come from dpkg-shlibdeps: FFTW and the image libraries at least.
 depends_on_the_linked_libraries() {
     local depends
@@ -110,6 +136,8 @@ host_tests_pass_on_the_packaged_plugins() {
     ONDRAVELL_TEST_VST3_BUNDLE="$root/usr/lib/vst3/Ondravell.vst3" \
     ONDRAVELL_TEST_LV2_BUNDLE="$root/usr/lib/lv2/Ondravell.lv2" \
     ONDRAVELL_TEST_VST2_PLUGIN="$root/usr/lib/vst/Ondravell.so" \
+    ONDRAVELL_TEST_VST3_PRESETS="$root/$vst3_presets" \
+    ONDRAVELL_TEST_VST_PRESETS="$root/$vst_presets" \
         xvfb-run -a -s "-screen 0 1280x1024x24" "$build_dir/tests/host/OndravellHostTests" --gtest_brief=1
 }
 
@@ -132,7 +160,8 @@ if command -v ardour7-lua > /dev/null; then
     ln -s "$root/usr/lib/lv2" "$artefacts/LV2"
 
     check "Ardour scans and runs the packaged plug-ins" \
-        env ONDRAVELL_RENDER="$root/usr/bin/ondravell-render" scripts/daw-test.sh "$artefacts"
+        env ONDRAVELL_RENDER="$root/usr/bin/ondravell-render" ONDRAVELL_VST3_PRESETS="$root/$vst3_presets" \
+            scripts/daw-test.sh "$artefacts"
 else
     echo "SKIP Ardour is not installed (scripts/daw-test.sh installs it)"
 fi

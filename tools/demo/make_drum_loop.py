@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Sequences a few bars of kick and snare from a recorded drum kit into a WAV file.
 
-    make_drum_loop.py [--kit DIR] OUTPUT.wav
+    make_drum_loop.py [--kit DIR] [--tempo BPM] [--dynamics all|soft|hard] OUTPUT.wav
 
 The kit is Debian's hydrogen-data GM rock kit: every drum recorded at five
 velocities (Softest, Soft, Med, Hard, Hardest), one WAV file per hit. The loop
 uses those recordings as they are, at their own velocities, so that the demo runs
 the effect on real drums; nothing of the kit is copied into the repository.
+--dynamics soft or hard plays the same pattern with every hit two layers softer
+or harder (within the five), --tempo at another speed; the presets were measured
+on those variants (docs/presets.md).
 The output is mono, 24-bit, at the kit's sample rate, peaking at -3 dBFS.
 """
 
@@ -42,6 +45,14 @@ PATTERN = [
     (4, 0, "Kick", "Hardest"), (4, 0, "Snare", "Hardest"),
 ]
 RING_OUT_STEPS = 8
+
+LAYERS = ["Softest", "Soft", "Med", "Hard", "Hardest"]
+DYNAMICS_SHIFT = {"all": 0, "soft": -2, "hard": 2}
+
+
+def shifted(layer, shift):
+    index = LAYERS.index(layer) + shift
+    return LAYERS[max(0, min(len(LAYERS) - 1, index))]
 
 
 def read_hit(path):
@@ -87,11 +98,12 @@ def write_wav_24(path, rate, samples):
         target.writeframes(bytes(frames))
 
 
-def make_loop(kit):
+def make_loop(kit, tempo=TEMPO_BPM, dynamics="all"):
+    pattern = [(bar, step, drum, shifted(layer, DYNAMICS_SHIFT[dynamics])) for bar, step, drum, layer in PATTERN]
     hits = {}
     rate = None
 
-    for _, _, drum, layer in PATTERN:
+    for _, _, drum, layer in pattern:
         name = f"{drum}-{layer}.wav"
         if name in hits:
             continue
@@ -101,12 +113,12 @@ def make_loop(kit):
         rate = hit_rate
         hits[name] = samples
 
-    step_samples = rate * 60.0 / TEMPO_BPM / 4.0
-    last_step = max(bar * STEPS_PER_BAR + step for bar, step, _, _ in PATTERN)
+    step_samples = rate * 60.0 / tempo / 4.0
+    last_step = max(bar * STEPS_PER_BAR + step for bar, step, _, _ in pattern)
     length = int(round((last_step + RING_OUT_STEPS) * step_samples))
     mix = [0.0] * length
 
-    for bar, step, drum, layer in PATTERN:
+    for bar, step, drum, layer in pattern:
         start = int(round((bar * STEPS_PER_BAR + step) * step_samples))
         samples = hits[f"{drum}-{layer}.wav"]
         for i, value in enumerate(samples[:max(0, length - start)]):
@@ -121,12 +133,18 @@ def main():
     parser = argparse.ArgumentParser(description="Sequence a kick and snare loop from a recorded drum kit.")
     parser.add_argument("output", help="WAV file to write")
     parser.add_argument("--kit", default=DEFAULT_KIT, help=f"drum kit folder (default {DEFAULT_KIT})")
+    parser.add_argument("--tempo", type=float, default=TEMPO_BPM, help=f"beats per minute (default {TEMPO_BPM})")
+    parser.add_argument("--dynamics", choices=sorted(DYNAMICS_SHIFT), default="all",
+                        help="all: the pattern's own velocities; soft or hard: every hit two layers softer or harder")
     args = parser.parse_args()
+
+    if not 20.0 <= args.tempo <= 400.0:
+        sys.exit("make_drum_loop.py: --tempo must lie between 20 and 400")
 
     if not os.path.isdir(args.kit):
         sys.exit(f"make_drum_loop.py: drum kit not found: {args.kit} (install hydrogen-data)")
 
-    rate, samples = make_loop(args.kit)
+    rate, samples = make_loop(args.kit, args.tempo, args.dynamics)
     os.makedirs(os.path.dirname(os.path.abspath(args.output)), exist_ok=True)
     write_wav_24(args.output, rate, samples)
     print(f"{args.output}: {len(samples) / rate:.2f} s of kick and snare at {rate} Hz")

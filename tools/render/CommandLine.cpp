@@ -1,4 +1,5 @@
 #include "CommandLine.h"
+#include "FactoryBank.h"
 #include "RenderError.h"
 
 #include "parameters/NumberText.h"
@@ -112,6 +113,33 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::
             reader.expectNoValue();
             options.list = true;
         }
+        else if (argument == "--list-presets")
+        {
+            reader.expectNoValue();
+            options.listPresets = true;
+        }
+        else if (argument == "--preset")
+        {
+            const auto name = reader.value();
+            const auto& bank = FactoryBank::builtIn();
+            const auto* preset = FactoryBank::find (bank, name);
+
+            if (preset == nullptr)
+            {
+                juce::StringArray names;
+
+                for (const auto& p : bank)
+                    names.add ("'" + p.name + "'");
+
+                throw RenderError ("unknown preset '" + name + "'; the presets are " + names.joinIntoString (", "));
+            }
+
+            // Every parameter, as if each had been given with --set here: a later --set adjusts it.
+            const auto presetSettings = FactoryBank::settingsOf (*preset);
+
+            for (const auto& id : presetSettings.getAllKeys())
+                options.settings.set (id, presetSettings[id]);
+        }
         else if (argument == "--quiet" || argument == "-q")
         {
             reader.expectNoValue();
@@ -203,7 +231,7 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::
         }
     }
 
-    if (options.help || options.version)
+    if (options.help || options.version || options.listPresets)
         return options;
 
     if (options.isBatch())
@@ -257,6 +285,7 @@ juce::String usageText()
        ondravell-render [options] --out-dir DIR INPUT...
        ondravell-render [options] --list
        ondravell-render [options] --save-state FILE
+       ondravell-render --list-presets
        ondravell-render --version
 
 Runs Ondravell over a WAV, AIFF or FLAC file (mono or stereo, at its own sample
@@ -267,7 +296,11 @@ with the same settings to DIR/<name>.wav (or .flac), several at once.
 options:
   --set ID=VALUE      set a parameter in its own unit, e.g. --set RELEASE=200;
                       may be repeated; --list shows the ids and ranges
-  --state FILE        start from a saved state (applied before every --set)
+  --preset NAME       start from a factory preset (--list-presets shows them);
+                      it sets every parameter, so a --set after it adjusts it
+  --list-presets      print the factory presets' names and descriptions
+  --state FILE        start from a saved state (applied before every --set
+                      and --preset)
   --save-state FILE   write the final settings as a saved state
   --list              print the parameters with their current values
   --block-size N      samples per processing block (default 512)

@@ -20,6 +20,7 @@ struct RenderOptions
     juce::File stateFile, saveStateFile, plotFile;
     std::optional<juce::int64> seed;
     bool list = false;
+    bool listPresets = false;
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -9,6 +9,7 @@
 
 #include "BatchRender.h"
 #include "CommandLine.h"
+#include "FactoryBank.h"
 #include "FileRender.h"
 #include "OutputFiles.h"
 #include "ParameterText.h"
@@ -185,6 +186,14 @@ namespace
         if (options.version)
         {
             std::cout << "ondravell-render " << JucePlugin_VersionString << std::endl;
+            return 0;
+        }
+
+        if (options.listPresets)
+        {
+            for (const auto& preset : FactoryBank::builtIn())
+                std::cout << preset.name.paddedRight (' ', FactoryBank::maxNameLength + 2) << preset.description << std::endl;
+
             return 0;
         }
 

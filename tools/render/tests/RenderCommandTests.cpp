@@ -273,7 +273,9 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderBadInput, testing::Values (
     BadInputCase { "bits",                 { "--bits", "8", "{dir}/in.wav", "{dir}/out.wav" },             "invalid --bits '8'" },
     BadInputCase { "block size",           { "--block-size", "0", "{dir}/in.wav", "{dir}/out.wav" },       "invalid --block-size '0'" },
     BadInputCase { "unknown option",       { "--wires", "{dir}/in.wav", "{dir}/out.wav" },                 "unknown option --wires" },
-    BadInputCase { "no output named",      { "{dir}/in.wav" },                                             "expected INPUT and OUTPUT" }),
+    BadInputCase { "no output named",      { "{dir}/in.wav" },                                             "expected INPUT and OUTPUT" },
+    BadInputCase { "unknown preset",       { "--preset", "Snare Storm", "{dir}/in.wav", "{dir}/out.wav" }, "unknown preset 'Snare Storm'; the presets are 'Drum Bus Glue', " },
+    BadInputCase { "preset without name",  { "--preset" },                                                 "--preset needs a value" }),
     [] (const testing::TestParamInfo<BadInputCase>& info)
     {
         return juce::String (info.param.what).replaceCharacter (' ', '_').toStdString();
