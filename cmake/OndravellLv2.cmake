@@ -1,7 +1,8 @@
 # The LV2 plug-in: our own wrapper (Source/formats/lv2/) around the same
 # processor the other formats run, on the plain C interface of Debian's lv2-dev.
 # Its descriptions are written at build time from the parameter table by
-# ondravell-lv2-description; the build fails if they cannot be written.
+# ondravell-lv2-description, with the factory bank as its presets; the build fails
+# if they cannot be written.
 
 set (ONDRAVELL_LV2_HOMEPAGE "https://halvenbrook.example/" CACHE STRING "The maker's homepage in the LV2 description")
 
@@ -50,8 +51,12 @@ ondravell_enable_strict_warnings (Ondravell_LV2)
 
 add_custom_command (TARGET Ondravell_LV2 POST_BUILD
     COMMAND ondravell-lv2-description "$<TARGET_FILE_DIR:Ondravell_LV2>" "$<TARGET_FILE_NAME:Ondravell_LV2>"
+                                      "${ONDRAVELL_FACTORY_BANK}"
     VERBATIM)
 add_dependencies (Ondravell_LV2 ondravell-lv2-description)
+
+# A changed bank links the binary again, which writes the descriptions again.
+set_property (TARGET Ondravell_LV2 APPEND PROPERTY LINK_DEPENDS "${ONDRAVELL_FACTORY_BANK}")
 
 # The bundle folder, for the tests and the install steps.
 set (ondravell_lv2_bundle "$<TARGET_FILE_DIR:Ondravell_LV2>")

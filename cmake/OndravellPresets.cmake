@@ -10,9 +10,6 @@ if (NOT ONDRAVELL_BUILD_TOOLS)
     return()
 endif()
 
-set (ONDRAVELL_FACTORY_BANK "${CMAKE_CURRENT_LIST_DIR}/../presets/factory.json")
-get_filename_component (ONDRAVELL_FACTORY_BANK "${ONDRAVELL_FACTORY_BANK}" ABSOLUTE)
-
 juce_add_binary_data (OndravellFactoryBankData
     NAMESPACE FactoryBankData
     HEADER_NAME FactoryBankData.h

@@ -474,20 +474,22 @@ def check_format(report, format_key, env, work, hits, rate, dry, references, dru
                              f"L/R correlation {r:.2f}")
 
 
-def check_vst3_presets(report, env, work):
-    """Ardour lists every factory preset of the bank for the VST3, by its name."""
+def check_presets(report, env, work, format_key):
+    """Ardour lists every factory preset of the bank, by its name: the VST3 ones from
+    the preset folder in the scratch home, the LV2 ones from the bundle."""
+    name = FORMATS[format_key]
     with open(os.path.join(REPO, "presets", "factory.json")) as bank:
         labels = [preset["name"] for preset in json.load(bank)["presets"]]
-    session_dir = os.path.join(work, "sessions", "VST3-presets")
+    session_dir = os.path.join(work, "sessions", format_key + "-presets")
     shutil.rmtree(session_dir, ignore_errors=True)
-    args = [os.path.join(HERE, "session.lua"), "presets", "VST3", session_dir, "presets",
+    args = [os.path.join(HERE, "session.lua"), "presets", format_key, session_dir, "presets",
             os.path.join(work, "drums.f32"), "0", "|".join(labels)]
-    output, code = run_ardour(env, args, "VST3: presets", report)
+    output, code = run_ardour(env, args, f"{name}: presets", report)
     found = {f[1]: f[2] for f in parse(output) if f[0] == "preset" and len(f) >= 3}
     missing = [label for label in labels if not found.get(label)]
     done = any(f[0] == "done" and f[1] == "presets" for f in parse(output))
     report.check(code == 0 and done and not missing,
-                 f"VST3: Ardour lists the {len(labels)} factory presets",
+                 f"{name}: Ardour lists the {len(labels)} factory presets",
                  ("missing: " + ", ".join(missing)) if missing else ("" if done else last_lines(output)))
 
 
@@ -525,7 +527,10 @@ def main():
                      os.path.join(work, "drums.f32"), length)
 
     if args.vst3_presets and "VST3" in args.formats.split(","):
-        check_vst3_presets(report, env, work)
+        check_presets(report, env, work, "VST3")
+
+    if "LV2" in args.formats.split(","):
+        check_presets(report, env, work, "LV2")
 
     print(f"daw: {report.passed} passed, {report.failed} failed", flush=True)
     return 1 if report.failed else 0

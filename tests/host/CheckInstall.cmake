@@ -28,6 +28,7 @@ if ("LV2" IN_LIST formats)
     list (APPEND expected_files "${LV2_DIR}/Ondravell.lv2/manifest.ttl"
                                 "${LV2_DIR}/Ondravell.lv2/dsp.ttl"
                                 "${LV2_DIR}/Ondravell.lv2/ui.ttl"
+                                "${LV2_DIR}/Ondravell.lv2/presets.ttl"
                                 "${LV2_DIR}/Ondravell.lv2/libOndravell.so")
 endif()
 if ("VST" IN_LIST formats)

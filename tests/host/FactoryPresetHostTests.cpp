@@ -195,6 +195,63 @@ TEST (FactoryPresetsInVst3, EveryPresetFileSetsTheBankValues)
 }
 
 //==============================================================================
+TEST (FactoryPresetsInLv2, EveryPresetOfTheBundleSetsTheBankValues)
+{
+    juce::AudioPluginFormatManager manager;
+    manager.addDefaultFormats();
+    juce::AudioPluginFormat* lv2 = nullptr;
+
+    for (auto* format : manager.getFormats())
+        if (format->getName() == "LV2")
+            lv2 = format;
+
+    ASSERT_NE (lv2, nullptr);
+    // The folder that holds the built bundle, by absolute path; the plug-in by its URI.
+    juce::OwnedArray<juce::PluginDescription> found;
+    lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (BuiltPlugins::lv2Bundle()).getParentDirectory().getFullPathName()), true, false);
+    lv2->findAllTypesForFile (found, BuiltPlugins::lv2Uri());
+    ASSERT_FALSE (found.isEmpty());
+
+    juce::String error;
+    auto instance = manager.createPluginInstance (*found.getFirst(), 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    // LV2 presets are the programs of JUCE's LV2 host, in no order of ours.
+    const auto bank = readBank();
+    ASSERT_EQ (instance->getNumPrograms(), (int) bank.size());
+
+    for (const auto& preset : bank)
+    {
+        SCOPED_TRACE (preset.name);
+        int program = -1;
+
+        for (int i = 0; i < instance->getNumPrograms(); ++i)
+            if (instance->getProgramName (i) == preset.name)
+                program = i;
+
+        ASSERT_GE (program, 0);
+        instance->setCurrentProgram (program);
+
+        // A preset sets the control ports to the bank's numbers (read back through the
+        // host's normalised view of the port, hence the float tolerance).
+        for (int i = 0; i < BuiltPlugins::numParameters; ++i)
+        {
+            const auto& facts = BuiltPlugins::parameters[(size_t) i];
+            const juce::AudioProcessorParameter* parameter = nullptr;
+
+            for (auto* candidate : instance->getParameters())
+                if (candidate->getName (100) == facts.name)
+                    parameter = candidate;
+
+            ASSERT_NE (parameter, nullptr) << facts.name;
+            const auto expected = preset.valueTexts[i].getFloatValue();
+            EXPECT_NEAR (parameter->getText (parameter->getValue(), 64).getFloatValue(), expected,
+                         1.0e-5f * juce::jmax (1.0f, std::abs (expected))) << facts.id;
+        }
+    }
+}
+
+//==============================================================================
 namespace
 {
     VstIntPtr answeringHost (AEffect*, int opcode, int, VstIntPtr, void* const, float)

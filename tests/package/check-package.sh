@@ -43,6 +43,7 @@ expected=(
     usr/lib/lv2/Ondravell.lv2/manifest.ttl
     usr/lib/lv2/Ondravell.lv2/dsp.ttl
     usr/lib/lv2/Ondravell.lv2/ui.ttl
+    usr/lib/lv2/Ondravell.lv2/presets.ttl
     usr/lib/lv2/Ondravell.lv2/libOndravell.so
     usr/lib/vst/Ondravell.so
     usr/bin/ondravell

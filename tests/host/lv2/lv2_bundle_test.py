@@ -7,12 +7,14 @@ lv2_validate (Debian's lv2-dev) must report no error; then every file is read
 through sordi (a Turtle reader with no JUCE and nothing of ours in it) and the
 description checked against the parameter table: four audio ports, then twelve
 control inputs in host order with the parameters' ids, names, plain ranges,
-defaults, units and scales; a plug-in class, a licence, no preset; an X11 UI and
-the features it needs. Prints one line per check; exits 1 if one failed.
+defaults, units and scales; a plug-in class and a licence; the factory bank's
+presets; an X11 UI and the features it needs. Prints one line per check; exits 1
+if one failed.
 """
 
 import argparse
 import importlib.util
+import json
 import os
 import re
 import subprocess
@@ -44,7 +46,9 @@ def read_triples(path):
     for line in result.stdout.splitlines():
         match = TRIPLE.match(line.strip())
         if match:
-            triples.append((match.group(1), match.group(2), match.group(3)))
+            # Blank nodes are named afresh in every file: keep each file's apart.
+            name = lambda node: node.replace("_:", "_:" + os.path.basename(path) + "-", 1) if node.startswith("_:") else node
+            triples.append((name(match.group(1)), match.group(2), name(match.group(3))))
     return triples
 
 
@@ -52,6 +56,41 @@ def literal(text):
     """A literal's value and datatype (None for a URI or a blank node)."""
     match = re.match(r'^"((?:[^"\\]|\\.)*)"(?:\^\^<([^>]*)>)?', text)
     return (match.group(1), match.group(2)) if match else (None, None)
+
+
+PSET = "http://lv2plug.in/ns/ext/presets#"
+RDFS = "http://www.w3.org/2000/01/rdf-schema#"
+
+
+def check_presets(report, about, triples):
+    """The factory bank as the bundle's presets: each with its name as label, its
+    description as comment (Ardour lists only presets with one as factory presets),
+    and the bank's values on the controls' symbols. No preset without a name."""
+    with open(os.path.join(HERE, "..", "..", "..", "presets", "factory.json")) as bank_file:
+        bank = json.load(bank_file)["presets"]
+    presets = [s for s, p, o in triples if p == RDF_TYPE and o == "<" + PSET + "Preset>"]
+    by_label = {}
+    for subject in set(presets):
+        labels = [literal(l)[0] for l in about[subject].get(RDFS + "label", [])]
+        by_label[labels[0] if labels else ""] = about[subject]
+    report.check(sorted(by_label) == sorted(p["name"] for p in bank),
+                 f"the bundle's presets are the bank's {len(bank)}, each with its name", ", ".join(sorted(by_label)))
+    wrong = []
+    for preset in bank:
+        found = by_label.get(preset["name"])
+        if found is None:
+            continue
+        comment = [literal(c)[0] for c in found.get(RDFS + "comment", [])]
+        if comment != [preset["description"]]:
+            wrong.append(f"{preset['name']}: comment {comment}")
+        values = {}
+        for node in found.get(LV2 + "port", []):
+            symbol = literal(about[node][LV2 + "symbol"][0])[0]
+            values[symbol] = float(literal(about[node][PSET + "value"][0])[0])
+        for pid, value in preset["values"].items():
+            if pid not in values or abs(values[pid] - float(value)) > 1e-9 * max(1.0, abs(float(value))):
+                wrong.append(f"{preset['name']}: {pid} {values.get(pid)} (bank {value})")
+    report.check(not wrong, "each preset carries the bank's description and values", "; ".join(wrong))
 
 
 def main():
@@ -78,8 +117,7 @@ def main():
     report.check("<" + LV2 + "Plugin>" in types and any(t.startswith("<" + LV2) and t != "<" + LV2 + "Plugin>" for t in types),
                  "the plug-in is an lv2:Plugin of a class that says what it does", ", ".join(types))
     report.check(bool(plugin["http://usefulinc.com/ns/doap#license"]), "the description names a licence")
-    report.check(not any(o == "<http://lv2plug.in/ns/ext/presets#Preset>" for _, p, o in triples if p == RDF_TYPE),
-                 "the bundle lists no preset")
+    check_presets(report, about, triples)
 
     ports = {}
     for node in plugin[LV2 + "port"]:
