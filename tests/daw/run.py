@@ -383,13 +383,13 @@ def check_lv2_descriptors(report, label, findings, track, phase):
                  f"{label}: Ardour's description of each control: range, default, scale, unit", "; ".join(wrong))
 
 
-def check_sound(report, label, findings, track, phase, dry, references, hits, rate):
+def check_sound(report, label, findings, track, phase, dry, references, hits, rate, values=None):
     bounced = [f for f in findings if f[0] == "bounce" and f[1] == track and f[2] == phase]
     if not report.check(len(bounced) == 1, f"{label}: bounced ({phase})"):
         return None
     channels = read_channels(bounced[0][3].split("|"))
     reference = references[(track, phase)]
-    values = settings(phase)
+    values = values or settings(phase)
 
     finite = all(math.isfinite(v) for c in channels for v in c)
     report.check(finite and len(channels) == len(reference), f"{label}: finite output, {len(reference)} channel(s) ({phase})",
@@ -474,23 +474,47 @@ def check_format(report, format_key, env, work, hits, rate, dry, references, dru
                              f"L/R correlation {r:.2f}")
 
 
-def check_presets(report, env, work, format_key):
+# The preset loaded in Ardour (LV2: loading a VST3 preset from a headless Lua session
+# hangs in Ardour 7.3, so the host-level tests load those).
+LOADED_PRESET = "Lo-Fi Crunch"
+
+
+def check_presets(report, env, work, format_key, renderer, dry, hits, rate, length):
     """Ardour lists every factory preset of the bank, by its name: the VST3 ones from
-    the preset folder in the scratch home, the LV2 ones from the bundle."""
+    the preset folder in the scratch home, the LV2 ones from the bundle. For the LV2
+    one is loaded: the host then shows its values, and the bounce carries its sound."""
     name = FORMATS[format_key]
-    with open(os.path.join(REPO, "presets", "factory.json")) as bank:
-        labels = [preset["name"] for preset in json.load(bank)["presets"]]
+    with open(os.path.join(REPO, "presets", "factory.json")) as bank_file:
+        bank = json.load(bank_file)["presets"]
+    labels = [preset["name"] for preset in bank]
     session_dir = os.path.join(work, "sessions", format_key + "-presets")
     shutil.rmtree(session_dir, ignore_errors=True)
+    load = format_key == "LV2"
     args = [os.path.join(HERE, "session.lua"), "presets", format_key, session_dir, "presets",
-            os.path.join(work, "drums.f32"), "0", "|".join(labels)]
+            os.path.join(work, "drums.f32"), str(length), "|".join(labels)] + ([LOADED_PRESET] if load else [])
     output, code = run_ardour(env, args, f"{name}: presets", report)
-    found = {f[1]: f[2] for f in parse(output) if f[0] == "preset" and len(f) >= 3}
+    findings = parse(output)
+    found = {f[1]: f[2] for f in findings if f[0] == "preset" and len(f) >= 3}
     missing = [label for label in labels if not found.get(label)]
-    done = any(f[0] == "done" and f[1] == "presets" for f in parse(output))
+    done = any(f[0] == "done" and f[1] == "presets" for f in findings)
     report.check(code == 0 and done and not missing,
                  f"{name}: Ardour lists the {len(labels)} factory presets",
                  ("missing: " + ", ".join(missing)) if missing else ("" if done else last_lines(output)))
+    if not load or not done:
+        return
+
+    values = dict(next(p for p in bank if p["name"] == LOADED_PRESET)["values"])
+    params = [f for f in findings if f[0] == "parameter" and f[2] == "preset"]
+    wrong = [f"{pid} {float(f[5]):g} (preset {values[pid]:g})" for (pid, *_), f in zip(PARAMETERS, params)
+             if abs(float(f[5]) - values[pid]) > VALUE_TOLERANCE * max(1.0, abs(values[pid]))]
+    report.check(len(params) == len(PARAMETERS) and not wrong,
+                 f"{name}: loading \"{LOADED_PRESET}\" sets the twelve values", "; ".join(wrong))
+
+    reference = os.path.join(work, "render-preset.wav")
+    subprocess.run([renderer, "--quiet", "--seed", "1", "--bits", "32f", "--tail", str(TAIL_SECONDS),
+                    "--preset", LOADED_PRESET, os.path.join(work, "drums-stereo.wav"), reference], check=True)
+    check_sound(report, f"{name} stereo track", findings, "stereo", "preset", dry,
+                {("stereo", "preset"): read_wav(reference)[1]}, hits, rate, values)
 
 
 def main():
@@ -526,11 +550,9 @@ def main():
         check_format(report, format_key, env, work, hits, rate, dry, references,
                      os.path.join(work, "drums.f32"), length)
 
-    if args.vst3_presets and "VST3" in args.formats.split(","):
-        check_presets(report, env, work, "VST3")
-
-    if "LV2" in args.formats.split(","):
-        check_presets(report, env, work, "LV2")
+    for format_key in args.formats.split(","):
+        if format_key == "LV2" or (format_key == "VST3" and args.vst3_presets):
+            check_presets(report, env, work, format_key, args.render, dry, hits, rate, length)
 
     print(f"daw: {report.passed} passed, {report.failed} failed", flush=True)
     return 1 if report.failed else 0

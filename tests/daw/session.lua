@@ -3,7 +3,7 @@
 
         ardour7-lua session.lua create FORMAT DIR NAME DRUMS.f32 LENGTH CHANGES
         ardour7-lua session.lua reopen FORMAT DIR NAME DRUMS.f32 LENGTH [PHASE]
-        ardour7-lua session.lua presets FORMAT DIR NAME DRUMS.f32 LENGTH LABELS
+        ardour7-lua session.lua presets FORMAT DIR NAME DRUMS.f32 LENGTH LABELS [LOAD]
 
     "create" makes a session with a stereo and a mono track, each holding the test
     drum player and then the plug-in; it reports the plug-in's instances and
@@ -21,8 +21,10 @@
 io.stdout:setvbuf ("no")
 
 local mode, format, dir, name, drumsFile, lengthText, changesText = arg[1], arg[2], arg[3], arg[4], arg[5], arg[6], arg[7]
--- "reopen" reports under the phase its last argument names, "reopened" without one.
+-- "reopen" reports under the phase its last argument names, "reopened" without one;
+-- "presets" loads the preset its last argument names, if any.
 local reopenedPhase = mode == "reopen" and arg[7] or "reopened"
+local loadLabel = mode == "presets" and arg[8] or nil
 local bounceLength = tonumber (lengthText)
 local lv2Uri = "https://halvenbrook.example/plugins/ondravell"
 local playerName = "Ondravell Test Drums"
@@ -272,14 +274,28 @@ elseif mode == "presets" then
 
 	local pluginName, pluginType = pluginIdentity ()
 	local track = Session:new_audio_track (2, 2, nil, 1, "stereo", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+	track:set_strict_io (true)
+	local player = ARDOUR.LuaAPI.new_luaproc (Session, playerName)
+	if player:isnil () then fail ("the drum player script was not found") end
+	track:add_processor_by_index (player, 0, nil, true)
 	local proc = ARDOUR.LuaAPI.new_plugin (Session, pluginName, pluginType, "")
 	if proc:isnil () then fail ("Ardour cannot load the " .. format .. " plug-in") end
-	if track:add_processor_by_index (proc, 0, nil, true) ~= 0 then fail ("cannot add the plug-in") end
+	if track:add_processor_by_index (proc, 1, nil, true) ~= 0 then fail ("cannot add the plug-in") end
 	local plugin = proc:to_insert ():plugin (0)
 
 	for label in string.gmatch (changesText or "", "[^|]+") do
 		local preset = plugin:preset_by_label (label)
 		report ("preset", label, (preset ~= nil and preset.valid) and preset.uri or "")
+	end
+
+	-- One preset loaded as a user picks it from the menu, then the track bounced.
+	if loadLabel ~= nil then
+		local preset = plugin:preset_by_label (loadLabel)
+		if preset == nil or not preset.valid then fail ("no preset " .. loadLabel) end
+		if not plugin:load_preset (preset) then fail ("cannot load the preset " .. loadLabel) end
+		waitForCycles ()
+		reportPlugin ("stereo", "preset", proc)
+		bounce (track, "stereo", "preset")
 	end
 
 	report ("done", mode)
