@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the tests under the sanitizers, each in a build of its own
 # (scripts/sanitized-build.sh):
-#   asan  every test program but those of the built formats, under AddressSanitizer
+#   asan  every test program but those of the built formats (the renderer's with it), under AddressSanitizer
 #         (with LeakSanitizer) and UndefinedBehaviorSanitizer, in build-asan/ (clang;
 #         scripts/fuzz.sh builds its fuzz targets in the same tree);
 #   tsan  the threaded tests (host-like threads, many instances, convolvers made on

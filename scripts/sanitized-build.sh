@@ -6,9 +6,9 @@
 #   configure_sanitized_build tsan   GCC and ThreadSanitizer, in build-tsan/: the threaded
 #                                    tests alone
 #
-# Only the shared code and the tests: the plug-in client code needs one format to
-# compile, and Standalone is the cheapest; the tests that load the built formats and
-# the tools stay out.
+# Only the shared code, the tests and (in the ASan tree) the renderer with its tests:
+# the plug-in client code needs one format to compile, and Standalone is the
+# cheapest; the tests that load the built formats stay out.
 
 sanitized_build_dir() {
     echo "build-$1"

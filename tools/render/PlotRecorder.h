@@ -67,7 +67,7 @@ private:
         int hop, hopsPerWindow;
         juce::int64 numHops, hopsDone = 0;
         int samplesInHop = 0;
-        double hopEnergy = 0.0, windowEnergy = 0.0;
+        double hopEnergy = 0.0;
         std::vector<double> window;     // the last hopsPerWindow hop energies, as a ring
         int firstColumn = 0;
         std::vector<float> columns;

@@ -138,6 +138,10 @@ TEST (RenderRobustness, CountsInputSamplesThatAreNotFiniteAndStillWritesAFiniteF
 //==============================================================================
 TEST (RenderRobustness, MemoryDoesNotGrowWithTheLengthOfTheFile)
 {
+   #if defined (ONDRAVELL_SANITIZED)
+    GTEST_SKIP() << "a sanitizer's own bookkeeping grows with the work done: peak memory says nothing here";
+   #endif
+
     ScratchFolder folder;
     const auto second = makeHits (2, 48000, 48000.0, 6);
     writeRepeatedWav (folder / "short.wav", second, 48000.0, 2, 16);
@@ -253,7 +257,7 @@ protected:
     }
 
     ScratchFolder folder;
-    std::map<juce::String, juce::MemoryBlock> before;
+    std::map<juce::String, std::string> before;
 };
 
 TEST_F (RenderFailsPartWay, WhenTheFileCannotBeWrittenItSaysSoAndLeavesEveryFileAsItWas)

@@ -16,15 +16,18 @@ ScratchFolder::~ScratchFolder()
     folder.deleteRecursively();
 }
 
-std::map<juce::String, juce::MemoryBlock> ScratchFolder::snapshot() const
+std::map<juce::String, std::string> ScratchFolder::snapshot() const
 {
-    std::map<juce::String, juce::MemoryBlock> files;
+    std::map<juce::String, std::string> files;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
     {
+        // As bytes in a string: JUCE's MemoryBlock copies and compares an empty block
+        // (a folder's) through memcpy and memcmp with a null pointer.
         juce::MemoryBlock contents;
         entry.getFile().loadFileAsData (contents);
-        files[entry.getFile().getRelativePathFrom (folder)] = contents;
+        files[entry.getFile().getRelativePathFrom (folder)] = contents.isEmpty() ? std::string()
+                                                                                  : std::string (static_cast<const char*> (contents.getData()), contents.getSize());
     }
 
     return files;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 //==============================================================================
 /** A fresh folder for one test, deleted with everything in it afterwards. */
@@ -18,7 +19,7 @@ public:
     const juce::File& get() const                           { return folder; }
 
     /** Every file below the folder, hidden ones included, with its contents. */
-    std::map<juce::String, juce::MemoryBlock> snapshot() const;
+    std::map<juce::String, std::string> snapshot() const;
 
 private:
     juce::File folder;
