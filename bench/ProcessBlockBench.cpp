@@ -4,16 +4,13 @@
 
 namespace
 {
-    using Layout = PartitionedConvolver::Layout;
-
     // The whole chain, stereo at 48 kHz with the default parameters, fed with noise.
-    template <Layout layout>
     void processBlock (benchmark::State& state)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         const auto blockSize = (int) state.range (0);
 
-        OndravellAudioProcessor processor (layout);
+        OndravellAudioProcessor processor;
         processor.setRateAndBufferSizeDetails (48000.0, blockSize);
         processor.prepareToPlay (48000.0, blockSize);
 
@@ -42,7 +39,6 @@ namespace
     }
 }
 
-BENCHMARK_TEMPLATE (processBlock, Layout::nonUniform)->Arg (32)->Arg (64)->Arg (512)->Name ("processBlock/nonUniform");
-BENCHMARK_TEMPLATE (processBlock, Layout::uniform)->Arg (32)->Arg (64)->Arg (512)->Name ("processBlock/uniform2048");
+BENCHMARK (processBlock)->Arg (32)->Arg (64)->Arg (512)->Name ("processBlock/nonUniform");
 
 BENCHMARK_MAIN();

@@ -27,6 +27,23 @@ public:
     /** The longest comb line (the right channel's last), as a time: the same at any rate. */
     static constexpr double longestCombSeconds = (1617.0 + 23.0) / 44100.0;
 
+    /** The combs' feedback for a room size, as setParameters computes it (here in double
+        precision), and the room size that gives a feedback. */
+    static constexpr double feedbackFor (float roomSize) noexcept       { return (double) roomSize * roomScale + roomOffset; }
+    static constexpr double roomSizeFor (double feedbackLevel) noexcept { return (feedbackLevel - roomOffset) / roomScale; }
+
+    /** The damping setting that gives the combs' low-pass a damping factor. */
+    static constexpr double dampingFor (double dampFactor) noexcept     { return dampFactor / dampScale; }
+
+    /** How long the reverb takes to fall by a number of decibels once its input stops:
+        its longest loop, repeated until the feedback has taken that much off. Zero for
+        a room whose combs do not feed back. */
+    static double decaySeconds (float roomSize, double decibels) noexcept
+    {
+        const auto feedbackLevel = feedbackFor (roomSize);
+        return feedbackLevel > 0.0 ? decibels / (-20.0 * std::log10 (feedbackLevel)) * longestCombSeconds : 0.0;
+    }
+
     FreeverbReverb()
     {
         setParameters (Parameters());
