@@ -91,11 +91,13 @@ namespace
     }
 
     //==============================================================================
-    void combsPortable (Channel& channel, const float* input, const float* damp, const float* feedbackLevel,
-                        float* sum, int numSamples) noexcept
+    template <int numChannels>
+    void combsPortable (Channel* const* channels, const float* input, const float* damp, const float* feedbackLevel,
+                        float* const* sums, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            sum[i] = combSample (channel, input[i], damp[i], feedbackLevel[i]);
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < numSamples; ++i)
+                sums[c][i] = combSample (*channels[c], input[i], damp[i], feedbackLevel[i]);
     }
 
     void allPassPortable (Line& line, float* samples, int numSamples) noexcept
@@ -104,29 +106,38 @@ namespace
             samples[i] = allPassSample (line, samples[i]);
     }
 
-    /** Runs the combs in runs of whole vectors where no line wraps, and one sample
-        at a time (one line after the other) where one does or the run is short. */
-    template <int vectorSize, typename RunVectors>
-    void combsInRuns (Channel& channel, const float* input, const float* damp, const float* feedbackLevel,
-                      float* sum, int numSamples, RunVectors&& runVectors) noexcept
+    /** Runs the combs of numChannels channels (which share their input) in runs of
+        whole vectors where no line wraps, and one sample at a time (one line after the
+        other) where one does or the run is short. */
+    template <int vectorSize, int numChannels, typename RunVectors>
+    void combsInRuns (Channel* const* channels, const float* input, const float* damp, const float* feedbackLevel,
+                      float* const* sums, int numSamples, RunVectors&& runVectors) noexcept
     {
         int i = 0;
 
         while (i < numSamples)
         {
-            const auto run = std::min (samplesBeforeACombWraps (channel), numSamples - i) / vectorSize * vectorSize;
+            auto room = numSamples - i;
+
+            for (int c = 0; c < numChannels; ++c)
+                room = std::min (room, samplesBeforeACombWraps (*channels[c]));
+
+            const auto run = room / vectorSize * vectorSize;
 
             if (run == 0)
             {
-                sum[i] = combSample (channel, input[i], damp[i], feedbackLevel[i]);
+                for (int c = 0; c < numChannels; ++c)
+                    sums[c][i] = combSample (*channels[c], input[i], damp[i], feedbackLevel[i]);
+
                 ++i;
                 continue;
             }
 
-            runVectors (channel, input + i, damp + i, feedbackLevel + i, sum + i, run);
+            runVectors (channels, input + i, damp + i, feedbackLevel + i, sums, i, run);
 
-            for (auto& line : channel.combs)
-                advance (line, run);
+            for (int c = 0; c < numChannels; ++c)
+                for (auto& line : channels[c]->combs)
+                    advance (line, run);
 
             i += run;
         }
@@ -163,56 +174,82 @@ namespace
         _MM_TRANSPOSE4_PS (a, b, c, d);
     }
 
-    void combVectorsSse2 (Channel& channel, const float* input, const float* damp, const float* feedbackLevel,
-                          float* sum, int numSamples) noexcept
+    // The chains of the channels and halves run interleaved, so that their latencies overlap.
+    template <int numChannels>
+    void combVectorsSse2 (Channel* const* channels, const float* input, const float* damp, const float* feedbackLevel,
+                          float* const* sums, int offset, int numSamples) noexcept
     {
         const auto one = _mm_set1_ps (1.0f), tiny = _mm_set1_ps (undenormaliser);
-        __m128 last[2] = { _mm_loadu_ps (channel.last), _mm_loadu_ps (channel.last + 4) };
-        float* lines[numCombs];
+        __m128 last[numChannels][2];
+        float* lines[numChannels][numCombs];
 
-        for (int j = 0; j < numCombs; ++j)
-            lines[j] = channel.combs[j].data + channel.combs[j].position;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            last[c][0] = _mm_loadu_ps (channels[c]->last);
+            last[c][1] = _mm_loadu_ps (channels[c]->last + 4);
+
+            for (int j = 0; j < numCombs; ++j)
+                lines[c][j] = channels[c]->combs[j].data + channels[c]->combs[j].position;
+        }
 
         for (int i = 0; i < numSamples; i += 4)
         {
-            __m128 v[numCombs];
+            __m128 v[numChannels][numCombs];
 
-            for (int j = 0; j < numCombs; ++j)
-                v[j] = _mm_loadu_ps (lines[j] + i);
-
-            // The comb outputs, summed along time in the comb order.
-            auto total = _mm_setzero_ps();
-
-            for (int j = 0; j < numCombs; ++j)
-                total = _mm_add_ps (total, v[j]);
-
-            _mm_storeu_ps (sum + i, total);
-
-            for (int half = 0; half < 2; ++half)
+            for (int c = 0; c < numChannels; ++c)
             {
-                auto* x = v + 4 * half;
-                transpose4 (x[0], x[1], x[2], x[3]);   // x[k]: sample i + k of four combs
+                for (int j = 0; j < numCombs; ++j)
+                    v[c][j] = _mm_loadu_ps (lines[c][j] + i);
 
-                for (int k = 0; k < 4; ++k)
+                // The comb outputs, summed along time in the comb order.
+                auto total = _mm_setzero_ps();
+
+                for (int j = 0; j < numCombs; ++j)
+                    total = _mm_add_ps (total, v[c][j]);
+
+                _mm_storeu_ps (sums[c] + offset + i, total);
+
+                transpose4 (v[c][0], v[c][1], v[c][2], v[c][3]);   // v[c][4 * half + k]: sample i + k of four combs
+                transpose4 (v[c][4], v[c][5], v[c][6], v[c][7]);
+            }
+
+            for (int k = 0; k < 4; ++k)
+            {
+                const auto d = _mm_set1_ps (damp[i + k]);
+                const auto keep = _mm_sub_ps (one, d);
+                const auto in = _mm_set1_ps (input[i + k]);
+                const auto feedbackK = _mm_set1_ps (feedbackLevel[i + k]);
+
+                for (int c = 0; c < numChannels; ++c)
                 {
-                    const auto d = _mm_set1_ps (damp[i + k]);
-                    auto l = _mm_add_ps (_mm_mul_ps (x[k], _mm_sub_ps (one, d)), _mm_mul_ps (last[half], d));
-                    l = _mm_sub_ps (_mm_add_ps (l, tiny), tiny);
-                    last[half] = l;
+                    for (int half = 0; half < 2; ++half)
+                    {
+                        auto& x = v[c][4 * half + k];
+                        auto l = _mm_add_ps (_mm_mul_ps (x, keep), _mm_mul_ps (last[c][half], d));
+                        l = _mm_sub_ps (_mm_add_ps (l, tiny), tiny);
+                        last[c][half] = l;
 
-                    auto f = _mm_add_ps (_mm_set1_ps (input[i + k]), _mm_mul_ps (l, _mm_set1_ps (feedbackLevel[i + k])));
-                    x[k] = _mm_sub_ps (_mm_add_ps (f, tiny), tiny);
+                        const auto f = _mm_add_ps (in, _mm_mul_ps (l, feedbackK));
+                        x = _mm_sub_ps (_mm_add_ps (f, tiny), tiny);
+                    }
                 }
+            }
 
-                transpose4 (x[0], x[1], x[2], x[3]);
+            for (int c = 0; c < numChannels; ++c)
+            {
+                transpose4 (v[c][0], v[c][1], v[c][2], v[c][3]);
+                transpose4 (v[c][4], v[c][5], v[c][6], v[c][7]);
 
-                for (int j = 0; j < 4; ++j)
-                    _mm_storeu_ps (lines[4 * half + j] + i, x[j]);
+                for (int j = 0; j < numCombs; ++j)
+                    _mm_storeu_ps (lines[c][j] + i, v[c][j]);
             }
         }
 
-        _mm_storeu_ps (channel.last, last[0]);
-        _mm_storeu_ps (channel.last + 4, last[1]);
+        for (int c = 0; c < numChannels; ++c)
+        {
+            _mm_storeu_ps (channels[c]->last, last[c][0]);
+            _mm_storeu_ps (channels[c]->last + 4, last[c][1]);
+        }
     }
 
     void allPassVectorsSse2 (float* line, float* samples, int numSamples) noexcept
@@ -229,10 +266,11 @@ namespace
         }
     }
 
-    void combsSse2 (Channel& channel, const float* input, const float* damp, const float* feedbackLevel,
-                    float* sum, int numSamples) noexcept
+    template <int numChannels>
+    void combsSse2 (Channel* const* channels, const float* input, const float* damp, const float* feedbackLevel,
+                    float* const* sums, int numSamples) noexcept
     {
-        combsInRuns<4> (channel, input, damp, feedbackLevel, sum, numSamples, combVectorsSse2);
+        combsInRuns<4, numChannels> (channels, input, damp, feedbackLevel, sums, numSamples, combVectorsSse2<numChannels>);
     }
 
     void allPassSse2 (Line& line, float* samples, int numSamples) noexcept
@@ -264,50 +302,71 @@ namespace
         r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
     }
 
-    FREEVERB_REVERB_TARGET_AVX void combVectorsAvx (Channel& channel, const float* input, const float* damp,
-                                                    const float* feedbackLevel, float* sum, int numSamples) noexcept
+    // The two channels' chains run interleaved, so that their latencies overlap.
+    template <int numChannels>
+    FREEVERB_REVERB_TARGET_AVX void combVectorsAvx (Channel* const* channels, const float* input, const float* damp,
+                                                    const float* feedbackLevel, float* const* sums, int offset, int numSamples) noexcept
     {
         const auto one = _mm256_set1_ps (1.0f), tiny = _mm256_set1_ps (undenormaliser);
-        auto last = _mm256_loadu_ps (channel.last);
-        float* lines[numCombs];
+        __m256 last[numChannels];
+        float* lines[numChannels][numCombs];
 
-        for (int j = 0; j < numCombs; ++j)
-            lines[j] = channel.combs[j].data + channel.combs[j].position;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            last[c] = _mm256_loadu_ps (channels[c]->last);
+
+            for (int j = 0; j < numCombs; ++j)
+                lines[c][j] = channels[c]->combs[j].data + channels[c]->combs[j].position;
+        }
 
         for (int i = 0; i < numSamples; i += 8)
         {
-            __m256 v[numCombs];
+            __m256 v[numChannels][numCombs];
 
-            for (int j = 0; j < numCombs; ++j)
-                v[j] = _mm256_loadu_ps (lines[j] + i);
+            for (int c = 0; c < numChannels; ++c)
+            {
+                for (int j = 0; j < numCombs; ++j)
+                    v[c][j] = _mm256_loadu_ps (lines[c][j] + i);
 
-            // The comb outputs, summed along time in the comb order.
-            auto total = _mm256_setzero_ps();
+                // The comb outputs, summed along time in the comb order.
+                auto total = _mm256_setzero_ps();
 
-            for (int j = 0; j < numCombs; ++j)
-                total = _mm256_add_ps (total, v[j]);
+                for (int j = 0; j < numCombs; ++j)
+                    total = _mm256_add_ps (total, v[c][j]);
 
-            _mm256_storeu_ps (sum + i, total);
+                _mm256_storeu_ps (sums[c] + offset + i, total);
 
-            transpose8 (v);   // v[k]: sample i + k of every comb
+                transpose8 (v[c]);   // v[c][k]: sample i + k of every comb
+            }
 
             for (int k = 0; k < 8; ++k)
             {
                 const auto d = _mm256_set1_ps (damp[i + k]);
-                auto l = _mm256_add_ps (_mm256_mul_ps (v[k], _mm256_sub_ps (one, d)), _mm256_mul_ps (last, d));
-                last = _mm256_sub_ps (_mm256_add_ps (l, tiny), tiny);
+                const auto keep = _mm256_sub_ps (one, d);
+                const auto in = _mm256_set1_ps (input[i + k]);
+                const auto feedbackK = _mm256_set1_ps (feedbackLevel[i + k]);
 
-                const auto f = _mm256_add_ps (_mm256_set1_ps (input[i + k]), _mm256_mul_ps (last, _mm256_set1_ps (feedbackLevel[i + k])));
-                v[k] = _mm256_sub_ps (_mm256_add_ps (f, tiny), tiny);
+                for (int c = 0; c < numChannels; ++c)
+                {
+                    auto l = _mm256_add_ps (_mm256_mul_ps (v[c][k], keep), _mm256_mul_ps (last[c], d));
+                    last[c] = _mm256_sub_ps (_mm256_add_ps (l, tiny), tiny);
+
+                    const auto f = _mm256_add_ps (in, _mm256_mul_ps (last[c], feedbackK));
+                    v[c][k] = _mm256_sub_ps (_mm256_add_ps (f, tiny), tiny);
+                }
             }
 
-            transpose8 (v);
+            for (int c = 0; c < numChannels; ++c)
+            {
+                transpose8 (v[c]);
 
-            for (int j = 0; j < numCombs; ++j)
-                _mm256_storeu_ps (lines[j] + i, v[j]);
+                for (int j = 0; j < numCombs; ++j)
+                    _mm256_storeu_ps (lines[c][j] + i, v[c][j]);
+            }
         }
 
-        _mm256_storeu_ps (channel.last, last);
+        for (int c = 0; c < numChannels; ++c)
+            _mm256_storeu_ps (channels[c]->last, last[c]);
     }
 
     FREEVERB_REVERB_TARGET_AVX void allPassVectorsAvx (float* line, float* samples, int numSamples) noexcept
@@ -324,10 +383,11 @@ namespace
         }
     }
 
-    FREEVERB_REVERB_TARGET_AVX void combsAvx (Channel& channel, const float* input, const float* damp,
-                                              const float* feedbackLevel, float* sum, int numSamples) noexcept
+    template <int numChannels>
+    FREEVERB_REVERB_TARGET_AVX void combsAvx (Channel* const* channels, const float* input, const float* damp,
+                                              const float* feedbackLevel, float* const* sums, int numSamples) noexcept
     {
-        combsInRuns<8> (channel, input, damp, feedbackLevel, sum, numSamples, combVectorsAvx);
+        combsInRuns<8, numChannels> (channels, input, damp, feedbackLevel, sums, numSamples, combVectorsAvx<numChannels>);
     }
 
     FREEVERB_REVERB_TARGET_AVX void allPassAvx (Line& line, float* samples, int numSamples) noexcept
@@ -379,18 +439,21 @@ void FreeverbReverb::setVectorWidth (VectorWidth newWidth) noexcept
 {
     assert (isSupported (newWidth));
     width = newWidth;
-    runCombs = combsPortable;
+    runMonoCombs = combsPortable<1>;
+    runStereoCombs = combsPortable<2>;
     runAllPass = allPassPortable;
 
    #if FREEVERB_REVERB_X86
     if (newWidth == VectorWidth::avx)
     {
-        runCombs = combsAvx;
+        runMonoCombs = combsAvx<1>;
+        runStereoCombs = combsAvx<2>;
         runAllPass = allPassAvx;
     }
     else if (newWidth == VectorWidth::sse2)
     {
-        runCombs = combsSse2;
+        runMonoCombs = combsSse2<1>;
+        runStereoCombs = combsSse2<2>;
         runAllPass = allPassSse2;
     }
    #endif
@@ -500,13 +563,13 @@ void FreeverbReverb::processStereo (float* left, float* right, int numSamples) n
         wetGain1.fill (wets1, n);
         wetGain2.fill (wets2, n);
 
-        for (int c = 0; c < numChannels; ++c)
-        {
-            runCombs (channels[c], inputs, damps, feedbacks, sums[c], n);
+        Channel* const both[] = { &channels[0], &channels[1] };
+        float* const outputs[] = { sums[0], sums[1] };
+        runStereoCombs (both, inputs, damps, feedbacks, outputs, n);
 
+        for (int c = 0; c < numChannels; ++c)
             for (auto& line : channels[c].allPasses)
                 runAllPass (line, sums[c], n);
-        }
 
         const auto* outL = sums[0];
         const auto* outR = sums[1];
@@ -540,7 +603,9 @@ void FreeverbReverb::processMono (float* samples, int numSamples) noexcept
         dryGain.fill (dries, n);
         wetGain1.fill (wets1, n);
 
-        runCombs (channels[0], inputs, damps, feedbacks, sums[0], n);
+        Channel* const first[] = { &channels[0] };
+        float* const output[] = { sums[0] };
+        runMonoCombs (first, inputs, damps, feedbacks, output, n);
 
         for (auto& line : channels[0].allPasses)
             runAllPass (line, sums[0], n);

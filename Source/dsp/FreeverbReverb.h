@@ -182,12 +182,12 @@ private:
     // The longest piece the settings are laid out for at once.
     static constexpr int subBlockSize = 256;
 
-    using CombKernel = void (*) (Channel&, const float* input, const float* damp, const float* feedbackLevel,
-                                 float* sum, int numSamples) noexcept;
+    using CombKernel = void (*) (Channel* const* channels, const float* input, const float* damp,
+                                 const float* feedbackLevel, float* const* sums, int numSamples) noexcept;
     using AllPassKernel = void (*) (Line&, float* samples, int numSamples) noexcept;
 
     VectorWidth width = VectorWidth::portable;
-    CombKernel runCombs = nullptr;
+    CombKernel runMonoCombs = nullptr, runStereoCombs = nullptr;
     AllPassKernel runAllPass = nullptr;
 
     float inputGain = 0.015f;
