@@ -34,17 +34,6 @@ namespace
             line.position = 0;
     }
 
-    /** How many samples every line of a channel's combs can take before one wraps. */
-    inline int samplesBeforeACombWraps (const Channel& channel) noexcept
-    {
-        auto room = channel.combs[0].size - channel.combs[0].position;
-
-        for (int j = 1; j < numCombs; ++j)
-            room = std::min (room, channel.combs[j].size - channel.combs[j].position);
-
-        return room;
-    }
-
     //==============================================================================
     /** One sample through the eight combs, one line after the other; returns their sum. */
     inline float combSample (Channel& channel, float input, float damp, float feedbackLevel) noexcept
@@ -106,41 +95,83 @@ namespace
             samples[i] = allPassSample (line, samples[i]);
     }
 
-    /** Runs the combs of numChannels channels (which share their input) in runs of
-        whole vectors where no line wraps, and one sample at a time (one line after the
-        other) where one does or the run is short. */
+    /** Runs the combs of numChannels channels (which share their input) in whole vectors
+        and the samples left over one at a time. Between the ends of lines the vectors
+        read and write the lines in place; a vector that crosses the end of a line works
+        on copies of its pieces. */
     template <int vectorSize, int numChannels, typename RunVectors>
-    void combsInRuns (Channel* const* channels, const float* input, const float* damp, const float* feedbackLevel,
-                      float* const* sums, int numSamples, RunVectors&& runVectors) noexcept
+    void combsInVectors (Channel* const* channels, const float* input, const float* damp, const float* feedbackLevel,
+                         float* const* sums, int numSamples, RunVectors&& runVectors) noexcept
     {
+        const auto numVectorSamples = numSamples / vectorSize * vectorSize;
+        float* lines[numChannels][numCombs];
         int i = 0;
 
-        while (i < numSamples)
+        while (i < numVectorSamples)
         {
-            auto room = numSamples - i;
-
-            for (int c = 0; c < numChannels; ++c)
-                room = std::min (room, samplesBeforeACombWraps (*channels[c]));
-
-            const auto run = room / vectorSize * vectorSize;
-
-            if (run == 0)
-            {
-                for (int c = 0; c < numChannels; ++c)
-                    sums[c][i] = combSample (*channels[c], input[i], damp[i], feedbackLevel[i]);
-
-                ++i;
-                continue;
-            }
-
-            runVectors (channels, input + i, damp + i, feedbackLevel + i, sums, i, run);
+            auto room = numVectorSamples - i;
 
             for (int c = 0; c < numChannels; ++c)
                 for (auto& line : channels[c]->combs)
-                    advance (line, run);
+                    room = std::min (room, line.size - line.position);
 
-            i += run;
+            const auto run = room / vectorSize * vectorSize;
+
+            if (run > 0)
+            {
+                for (int c = 0; c < numChannels; ++c)
+                    for (int j = 0; j < numCombs; ++j)
+                        lines[c][j] = channels[c]->combs[j].data + channels[c]->combs[j].position;
+
+                runVectors (channels, lines, input + i, damp + i, feedbackLevel + i, sums, i, run);
+
+                for (int c = 0; c < numChannels; ++c)
+                    for (auto& line : channels[c]->combs)
+                        advance (line, run);
+
+                i += run;
+                continue;
+            }
+
+            alignas (32) float copies[numChannels][numCombs][vectorSize];
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                for (int j = 0; j < numCombs; ++j)
+                {
+                    const auto& line = channels[c]->combs[j];
+
+                    for (int t = 0, p = line.position; t < vectorSize; ++t, p = (p + 1 == line.size ? 0 : p + 1))
+                        copies[c][j][t] = line.data[p];
+
+                    lines[c][j] = copies[c][j];
+                }
+            }
+
+            runVectors (channels, lines, input + i, damp + i, feedbackLevel + i, sums, i, vectorSize);
+
+            for (int c = 0; c < numChannels; ++c)
+            {
+                for (int j = 0; j < numCombs; ++j)
+                {
+                    auto& line = channels[c]->combs[j];
+
+                    for (int t = 0; t < vectorSize; ++t)
+                    {
+                        line.data[line.position] = copies[c][j][t];
+
+                        if (++line.position == line.size)
+                            line.position = 0;
+                    }
+                }
+            }
+
+            i += vectorSize;
         }
+
+        for (; i < numSamples; ++i)
+            for (int c = 0; c < numChannels; ++c)
+                sums[c][i] = combSample (*channels[c], input[i], damp[i], feedbackLevel[i]);
     }
 
     /** Runs an all-pass in vectors of consecutive samples between the wraps of its line. */
@@ -176,20 +207,16 @@ namespace
 
     // The chains of the channels and halves run interleaved, so that their latencies overlap.
     template <int numChannels>
-    void combVectorsSse2 (Channel* const* channels, const float* input, const float* damp, const float* feedbackLevel,
-                          float* const* sums, int offset, int numSamples) noexcept
+    void combVectorsSse2 (Channel* const* channels, float* const (*lines)[numCombs], const float* input, const float* damp,
+                          const float* feedbackLevel, float* const* sums, int offset, int numSamples) noexcept
     {
         const auto one = _mm_set1_ps (1.0f), tiny = _mm_set1_ps (undenormaliser);
         __m128 last[numChannels][2];
-        float* lines[numChannels][numCombs];
 
         for (int c = 0; c < numChannels; ++c)
         {
             last[c][0] = _mm_loadu_ps (channels[c]->last);
             last[c][1] = _mm_loadu_ps (channels[c]->last + 4);
-
-            for (int j = 0; j < numCombs; ++j)
-                lines[c][j] = channels[c]->combs[j].data + channels[c]->combs[j].position;
         }
 
         for (int i = 0; i < numSamples; i += 4)
@@ -270,7 +297,7 @@ namespace
     void combsSse2 (Channel* const* channels, const float* input, const float* damp, const float* feedbackLevel,
                     float* const* sums, int numSamples) noexcept
     {
-        combsInRuns<4, numChannels> (channels, input, damp, feedbackLevel, sums, numSamples, combVectorsSse2<numChannels>);
+        combsInVectors<4, numChannels> (channels, input, damp, feedbackLevel, sums, numSamples, combVectorsSse2<numChannels>);
     }
 
     void allPassSse2 (Line& line, float* samples, int numSamples) noexcept
@@ -304,20 +331,15 @@ namespace
 
     // The two channels' chains run interleaved, so that their latencies overlap.
     template <int numChannels>
-    FREEVERB_REVERB_TARGET_AVX void combVectorsAvx (Channel* const* channels, const float* input, const float* damp,
-                                                    const float* feedbackLevel, float* const* sums, int offset, int numSamples) noexcept
+    FREEVERB_REVERB_TARGET_AVX void combVectorsAvx (Channel* const* channels, float* const (*lines)[numCombs], const float* input,
+                                                    const float* damp, const float* feedbackLevel, float* const* sums,
+                                                    int offset, int numSamples) noexcept
     {
         const auto one = _mm256_set1_ps (1.0f), tiny = _mm256_set1_ps (undenormaliser);
         __m256 last[numChannels];
-        float* lines[numChannels][numCombs];
 
         for (int c = 0; c < numChannels; ++c)
-        {
             last[c] = _mm256_loadu_ps (channels[c]->last);
-
-            for (int j = 0; j < numCombs; ++j)
-                lines[c][j] = channels[c]->combs[j].data + channels[c]->combs[j].position;
-        }
 
         for (int i = 0; i < numSamples; i += 8)
         {
@@ -387,7 +409,7 @@ namespace
     FREEVERB_REVERB_TARGET_AVX void combsAvx (Channel* const* channels, const float* input, const float* damp,
                                               const float* feedbackLevel, float* const* sums, int numSamples) noexcept
     {
-        combsInRuns<8, numChannels> (channels, input, damp, feedbackLevel, sums, numSamples, combVectorsAvx<numChannels>);
+        combsInVectors<8, numChannels> (channels, input, damp, feedbackLevel, sums, numSamples, combVectorsAvx<numChannels>);
     }
 
     FREEVERB_REVERB_TARGET_AVX void allPassAvx (Line& line, float* samples, int numSamples) noexcept
@@ -439,18 +461,38 @@ void FreeverbReverb::setVectorWidth (VectorWidth newWidth) noexcept
 {
     assert (isSupported (newWidth));
     width = newWidth;
+    chooseKernels();
+}
+
+void FreeverbReverb::chooseKernels() noexcept
+{
+    // A vector's samples must lie at distinct places of every line: at rates so low that
+    // a line is shorter than a vector, the lines run one sample at a time.
+    auto shortestLine = channels[0].combs[0].size;
+
+    for (auto& channel : channels)
+    {
+        for (auto& line : channel.combs)
+            shortestLine = std::min (shortestLine, line.size);
+
+        for (auto& line : channel.allPasses)
+            shortestLine = std::min (shortestLine, line.size);
+    }
+
+    const auto usable = shortestLine >= (int) width ? width : VectorWidth::portable;
+
     runMonoCombs = combsPortable<1>;
     runStereoCombs = combsPortable<2>;
     runAllPass = allPassPortable;
 
    #if FREEVERB_REVERB_X86
-    if (newWidth == VectorWidth::avx)
+    if (usable == VectorWidth::avx)
     {
         runMonoCombs = combsAvx<1>;
         runStereoCombs = combsAvx<2>;
         runAllPass = allPassAvx;
     }
-    else if (newWidth == VectorWidth::sse2)
+    else if (usable == VectorWidth::sse2)
     {
         runMonoCombs = combsSse2<1>;
         runStereoCombs = combsSse2<2>;
@@ -528,6 +570,8 @@ void FreeverbReverb::setSampleRate (double sampleRate)
 
         std::fill (std::begin (channel.last), std::end (channel.last), 0.0f);
     }
+
+    chooseKernels();
 
     constexpr double smoothingSeconds = 0.01;
 

@@ -178,6 +178,7 @@ private:
     };
 
     static bool isFrozen (float freezeMode) noexcept    { return freezeMode >= 0.5f; }
+    void chooseKernels() noexcept;
 
     // The longest piece the settings are laid out for at once.
     static constexpr int subBlockSize = 256;
