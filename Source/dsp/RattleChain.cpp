@@ -175,31 +175,46 @@ void RattleChain::convolveFirstChannel (float* left, int numSamples) noexcept
 {
     convolver.process (left, left, (size_t) numSamples);
     juce::FloatVectorOperations::multiply (left, convolutionScale, numSamples);
-    preLowPass.processSamples (left, numSamples);
 }
 
+// The low-pass, the envelope and the noise run in one pass, sample by sample, so
+// that their recursions overlap rather than follow one another.
 void RattleChain::replaceWithEnvelopeNoise (const Channels& channels, int numSamples) noexcept
 {
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto noise = noiseScale * envelopeNoise.processSample (channels.left[i]);
+        const auto noise = noiseScale * envelopeNoise.processSample (preLowPass.processSample (channels.left[i]));
         channels.left[i] = noise;
 
         if (channels.right != nullptr)
             channels.right[i] = noise;
     }
+
+    preLowPass.endBlock();
 }
 
 void RattleChain::bandLimitAndReverberate (const Channels& channels, int numSamples) noexcept
 {
-    postLowPassL.processSamples (channels.left, numSamples);
-    postHighPassL.processSamples (channels.left, numSamples);
-
+    // Both channels' low- and high-passes in one pass, for the same reason.
     if (channels.right != nullptr)
     {
-        postLowPassR.processSamples (channels.right, numSamples);
-        postHighPassR.processSamples (channels.right, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            channels.left[i]  = postHighPassL.processSample (postLowPassL.processSample (channels.left[i]));
+            channels.right[i] = postHighPassR.processSample (postLowPassR.processSample (channels.right[i]));
+        }
+
+        postLowPassR.endBlock();
+        postHighPassR.endBlock();
     }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            channels.left[i] = postHighPassL.processSample (postLowPassL.processSample (channels.left[i]));
+    }
+
+    postLowPassL.endBlock();
+    postHighPassL.endBlock();
 
     if (channels.numOutputs == 1)
         reverb.processMono (channels.left, numSamples);

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "Biquad.h"
 #include "EnvelopeNoise.h"
 #include "FreeverbReverb.h"
 #include "InputCleaning.h"
@@ -128,10 +129,9 @@ private:
     EnvelopeNoise envelopeNoise;
     PartitionedConvolver convolver;
     int convolverLaidOutFor = 0;
-    // Set only on the audio thread and in prepare, so the filters need no lock.
-    juce::SingleThreadedIIRFilter preLowPass;
-    juce::SingleThreadedIIRFilter postLowPassL, postHighPassL;
-    juce::SingleThreadedIIRFilter postLowPassR, postHighPassR;
+    chain::Biquad preLowPass;
+    chain::Biquad postLowPassL, postHighPassL;
+    chain::Biquad postLowPassR, postHighPassR;
     chain::FreeverbReverb reverb;
     chain::FreeverbReverb::Parameters reverbParams;
 

@@ -1,4 +1,5 @@
 #include "dsp/FreeverbReverb.h"
+#include "dsp/Biquad.h"
 #include "support/OriginalFreeverbReverb.h"
 
 #include <gtest/gtest.h>
@@ -173,17 +174,18 @@ TEST (FreeverbReverb, TheFastestWidthIsTheDefault)
     EXPECT_TRUE (chain::FreeverbReverb::isSupported (reverb.getVectorWidth()));
 }
 
-// The processor's biquads run without the lock of juce::IIRFilter; their output must not change.
-TEST (SingleThreadedIIRFilter, IsBitIdenticalToJuceIIRFilter)
+// The chain's biquads, run a sample at a time with other stages in the same pass, must
+// give juce::IIRFilter's bits, also before they have coefficients (when they pass through).
+TEST (Biquad, IsBitIdenticalToJuceIIRFilter)
 {
     juce::Random random (7);
     juce::IIRFilter original;
-    juce::SingleThreadedIIRFilter ours;
+    chain::Biquad ours;
     std::vector<float> input, originalOut, oursOut;
 
     for (int block = 0; block < 400; ++block)
     {
-        if (random.nextInt (4) == 0)
+        if (block > 3 && random.nextInt (4) == 0)
         {
             const auto rate = random.nextBool() ? 48000.0 : 44100.0;
             const auto frequency = 20.0 + random.nextDouble() * 20000.0;
@@ -201,6 +203,11 @@ TEST (SingleThreadedIIRFilter, IsBitIdenticalToJuceIIRFilter)
 
         input.resize ((size_t) random.nextInt ({ 1, 2048 }));
         fillNoise (random, input);
+
+        // Quiet stretches let the state decay to where the end of a block snaps it to zero.
+        if (random.nextInt (5) == 0)
+            std::fill (input.begin() + (int) input.size() / 2, input.end(), 0.0f);
+
         originalOut = oursOut = input;
 
         original.processSamples (originalOut.data(), (int) input.size());
