@@ -152,8 +152,8 @@ void RattleChain::process (const Channels& channels, int numSamples) noexcept
 
         takeInput (piece, length);
         convolveFirstChannel (piece.left, length);
-        replaceWithEnvelopeNoise (piece, length);
-        bandLimitAndReverberate (piece, length);
+        replaceWithBandLimitedNoise (piece, length);
+        reverberate (piece, length);
         blendWithDryAndApplyGain (piece, length, gain);
     }
 }
@@ -177,31 +177,18 @@ void RattleChain::convolveFirstChannel (float* left, int numSamples) noexcept
     juce::FloatVectorOperations::multiply (left, convolutionScale, numSamples);
 }
 
-// The low-pass, the envelope and the noise run in one pass, sample by sample, so
-// that their recursions overlap rather than follow one another.
-void RattleChain::replaceWithEnvelopeNoise (const Channels& channels, int numSamples) noexcept
+// The low-pass, the envelope, the noise and both channels' band-limiting run in one
+// pass, sample by sample, so that their recursions overlap rather than follow one
+// another. The noise replaces the first channel and, when there is one, the second.
+void RattleChain::replaceWithBandLimitedNoise (const Channels& channels, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto noise = noiseScale * envelopeNoise.processSample (preLowPass.processSample (channels.left[i]));
-        channels.left[i] = noise;
-
-        if (channels.right != nullptr)
-            channels.right[i] = noise;
-    }
-
-    preLowPass.endBlock();
-}
-
-void RattleChain::bandLimitAndReverberate (const Channels& channels, int numSamples) noexcept
-{
-    // Both channels' low- and high-passes in one pass, for the same reason.
     if (channels.right != nullptr)
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            channels.left[i]  = postHighPassL.processSample (postLowPassL.processSample (channels.left[i]));
-            channels.right[i] = postHighPassR.processSample (postLowPassR.processSample (channels.right[i]));
+            const auto noise = noiseScale * envelopeNoise.processSample (preLowPass.processSample (channels.left[i]));
+            channels.left[i]  = postHighPassL.processSample (postLowPassL.processSample (noise));
+            channels.right[i] = postHighPassR.processSample (postLowPassR.processSample (noise));
         }
 
         postLowPassR.endBlock();
@@ -210,12 +197,19 @@ void RattleChain::bandLimitAndReverberate (const Channels& channels, int numSamp
     else
     {
         for (int i = 0; i < numSamples; ++i)
-            channels.left[i] = postHighPassL.processSample (postLowPassL.processSample (channels.left[i]));
+        {
+            const auto noise = noiseScale * envelopeNoise.processSample (preLowPass.processSample (channels.left[i]));
+            channels.left[i] = postHighPassL.processSample (postLowPassL.processSample (noise));
+        }
     }
 
+    preLowPass.endBlock();
     postLowPassL.endBlock();
     postHighPassL.endBlock();
+}
 
+void RattleChain::reverberate (const Channels& channels, int numSamples) noexcept
+{
     if (channels.numOutputs == 1)
         reverb.processMono (channels.left, numSamples);
     else if (channels.numOutputs == 2 && channels.right != nullptr)

@@ -83,7 +83,9 @@ public:
 
     void setBlend (const Blend& newBlend) noexcept      { blend = newBlend; }
 
-    /** Runs the chain in place over numSamples samples of the channels. */
+    /** Runs the chain in place over numSamples samples of the channels, in five steps:
+        take the input, convolve the first channel, replace both with band-limited
+        envelope noise, reverberate, blend with the dry input and apply the gain. */
     void process (const Channels&, int numSamples) noexcept;
 
     /** Makes the rattle reproducible; call it before processing starts. */
@@ -111,8 +113,8 @@ private:
     // The steps, in order, over one piece of a block.
     void takeInput (const Channels&, int numSamples) noexcept;
     void convolveFirstChannel (float* left, int numSamples) noexcept;
-    void replaceWithEnvelopeNoise (const Channels&, int numSamples) noexcept;
-    void bandLimitAndReverberate (const Channels&, int numSamples) noexcept;
+    void replaceWithBandLimitedNoise (const Channels&, int numSamples) noexcept;
+    void reverberate (const Channels&, int numSamples) noexcept;
     void blendWithDryAndApplyGain (const Channels&, int numSamples, float gain) noexcept;
 
     //==============================================================================
