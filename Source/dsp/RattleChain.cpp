@@ -180,32 +180,51 @@ void RattleChain::convolveFirstChannel (float* left, int numSamples) noexcept
 // The low-pass, the envelope, the noise and both channels' band-limiting run in one
 // pass, sample by sample, so that their recursions overlap rather than follow one
 // another. The noise replaces the first channel and, when there is one, the second.
+// The stages work on local copies, which the compiler can keep in registers: the
+// block's samples could otherwise alias their state, and every sample would store
+// and reload it.
 void RattleChain::replaceWithBandLimitedNoise (const Channels& channels, int numSamples) noexcept
 {
-    if (channels.right != nullptr)
+    auto envelope = envelopeNoise;
+    auto seed = envelopeNoise.random.getSeed();
+    auto lowPass = preLowPass;
+    auto lowPassL = postLowPassL, highPassL = postHighPassL;
+    auto* left = channels.left;
+
+    if (auto* right = channels.right)
     {
+        auto lowPassR = postLowPassR, highPassR = postHighPassR;
+
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto noise = noiseScale * envelopeNoise.processSample (preLowPass.processSample (channels.left[i]));
-            channels.left[i]  = postHighPassL.processSample (postLowPassL.processSample (noise));
-            channels.right[i] = postHighPassR.processSample (postLowPassR.processSample (noise));
+            const auto noise = noiseScale * envelope.processSample (lowPass.processSample (left[i]), seed);
+            left[i]  = highPassL.processSample (lowPassL.processSample (noise));
+            right[i] = highPassR.processSample (lowPassR.processSample (noise));
         }
 
-        postLowPassR.endBlock();
-        postHighPassR.endBlock();
+        lowPassR.endBlock();
+        highPassR.endBlock();
+        postLowPassR = lowPassR;
+        postHighPassR = highPassR;
     }
     else
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto noise = noiseScale * envelopeNoise.processSample (preLowPass.processSample (channels.left[i]));
-            channels.left[i] = postHighPassL.processSample (postLowPassL.processSample (noise));
+            const auto noise = noiseScale * envelope.processSample (lowPass.processSample (left[i]), seed);
+            left[i] = highPassL.processSample (lowPassL.processSample (noise));
         }
     }
 
-    preLowPass.endBlock();
-    postLowPassL.endBlock();
-    postHighPassL.endBlock();
+    lowPass.endBlock();
+    lowPassL.endBlock();
+    highPassL.endBlock();
+
+    envelopeNoise = envelope;
+    envelopeNoise.random.setSeed (seed);
+    preLowPass = lowPass;
+    postLowPassL = lowPassL;
+    postHighPassL = highPassL;
 }
 
 void RattleChain::reverberate (const Channels& channels, int numSamples) noexcept
