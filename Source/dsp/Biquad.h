@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstring>
+
 namespace chain
 {
 
@@ -29,6 +31,15 @@ public:
     }
 
     void reset() noexcept       { v1 = v2 = 0.0f; }
+
+    /** True when this filter would turn any input into the same bits as the other. */
+    bool isInTheSameStateAs (const Biquad& other) const noexcept
+    {
+        return active == other.active
+            && std::memcmp (c, other.c, sizeof (c)) == 0
+            && std::memcmp (&v1, &other.v1, sizeof (v1)) == 0
+            && std::memcmp (&v2, &other.v2, sizeof (v2)) == 0;
+    }
 
     float processSample (float in) noexcept
     {

@@ -190,8 +190,16 @@ void RattleChain::replaceWithBandLimitedNoise (const Channels& channels, int num
     auto lowPass = preLowPass;
     auto lowPassL = postLowPassL, highPassL = postHighPassL;
     auto* left = channels.left;
+    auto* right = channels.right;
 
-    if (auto* right = channels.right)
+    // The second channel gets the same noise, so while its filters are in the same state
+    // as the first's (as they are unless a block came with one channel) its output is the
+    // first's, bit for bit, and is copied rather than computed again.
+    const auto rightFollowsLeft = right != nullptr
+                               && postLowPassR.isInTheSameStateAs (postLowPassL)
+                               && postHighPassR.isInTheSameStateAs (postHighPassL);
+
+    if (right != nullptr && ! rightFollowsLeft)
     {
         auto lowPassR = postLowPassR, highPassR = postHighPassR;
 
@@ -225,6 +233,13 @@ void RattleChain::replaceWithBandLimitedNoise (const Channels& channels, int num
     preLowPass = lowPass;
     postLowPassL = lowPassL;
     postHighPassL = highPassL;
+
+    if (rightFollowsLeft)
+    {
+        juce::FloatVectorOperations::copy (right, left, numSamples);
+        postLowPassR = lowPassL;
+        postHighPassR = highPassL;
+    }
 }
 
 void RattleChain::reverberate (const Channels& channels, int numSamples) noexcept
