@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-/*  The signal chain as processBlock runs it: what each parameter does to the sound,
+/*  The signal chain as processBlock runs it, through the parameters: what each one does to the sound,
     what it must never do (allocate, go non-finite), and the tail hosts are told of.
 */
 namespace
