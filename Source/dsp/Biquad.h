@@ -32,6 +32,8 @@ public:
 
     void reset() noexcept       { v1 = v2 = 0.0f; }
 
+    bool hasCoefficients() const noexcept   { return active; }
+
     /** True when this filter would turn any input into the same bits as the other. */
     bool isInTheSameStateAs (const Biquad& other) const noexcept
     {
@@ -43,9 +45,12 @@ public:
 
     float processSample (float in) noexcept
     {
-        if (! active)
-            return in;
+        return active ? processSampleWithCoefficients (in) : in;
+    }
 
+    /** processSample for a filter known to have coefficients. */
+    float processSampleWithCoefficients (float in) noexcept
+    {
         const auto out = c[0] * in + v1;
         v1 = c[1] * in - c[3] * out + v2;
         v2 = c[2] * in - c[4] * out;

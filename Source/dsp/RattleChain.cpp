@@ -185,6 +185,24 @@ void RattleChain::convolveFirstChannel (float* left, int numSamples) noexcept
 // and reload it.
 void RattleChain::replaceWithBandLimitedNoise (const Channels& channels, int numSamples) noexcept
 {
+    // The five filters get their coefficients together; until then they pass the signal through.
+    if (preLowPass.hasCoefficients())
+        replaceWithBandLimitedNoise<true> (channels, numSamples);
+    else
+        replaceWithBandLimitedNoise<false> (channels, numSamples);
+}
+
+template <bool filtersHaveCoefficients>
+void RattleChain::replaceWithBandLimitedNoise (const Channels& channels, int numSamples) noexcept
+{
+    const auto filter = [] (chain::Biquad& biquad, float in) noexcept
+    {
+        if constexpr (filtersHaveCoefficients)
+            return biquad.processSampleWithCoefficients (in);
+        else
+            return biquad.processSample (in);
+    };
+
     auto envelope = envelopeNoise;
     auto seed = envelopeNoise.random.getSeed();
     auto lowPass = preLowPass;
@@ -205,9 +223,9 @@ void RattleChain::replaceWithBandLimitedNoise (const Channels& channels, int num
 
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto noise = noiseScale * envelope.processSample (lowPass.processSample (left[i]), seed);
-            left[i]  = highPassL.processSample (lowPassL.processSample (noise));
-            right[i] = highPassR.processSample (lowPassR.processSample (noise));
+            const auto noise = noiseScale * envelope.processSample (filter (lowPass, left[i]), seed);
+            left[i]  = filter (highPassL, filter (lowPassL, noise));
+            right[i] = filter (highPassR, filter (lowPassR, noise));
         }
 
         lowPassR.endBlock();
@@ -219,8 +237,8 @@ void RattleChain::replaceWithBandLimitedNoise (const Channels& channels, int num
     {
         for (int i = 0; i < numSamples; ++i)
         {
-            const auto noise = noiseScale * envelope.processSample (lowPass.processSample (left[i]), seed);
-            left[i] = highPassL.processSample (lowPassL.processSample (noise));
+            const auto noise = noiseScale * envelope.processSample (filter (lowPass, left[i]), seed);
+            left[i] = filter (highPassL, filter (lowPassL, noise));
         }
     }
 

@@ -114,6 +114,8 @@ private:
     void takeInput (const Channels&, int numSamples) noexcept;
     void convolveFirstChannel (float* left, int numSamples) noexcept;
     void replaceWithBandLimitedNoise (const Channels&, int numSamples) noexcept;
+    template <bool filtersHaveCoefficients>
+    void replaceWithBandLimitedNoise (const Channels&, int numSamples) noexcept;
     void reverberate (const Channels&, int numSamples) noexcept;
     void blendWithDryAndApplyGain (const Channels&, int numSamples, float gain) noexcept;
 
