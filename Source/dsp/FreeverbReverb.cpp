@@ -133,6 +133,7 @@ namespace
                 continue;
             }
 
+            // Only the lines that wrap inside this vector work on copies.
             alignas (32) float copies[numChannels][numCombs][vectorSize];
 
             for (int c = 0; c < numChannels; ++c)
@@ -140,6 +141,12 @@ namespace
                 for (int j = 0; j < numCombs; ++j)
                 {
                     const auto& line = channels[c]->combs[j];
+
+                    if (line.position + vectorSize <= line.size)
+                    {
+                        lines[c][j] = line.data + line.position;
+                        continue;
+                    }
 
                     for (int t = 0, p = line.position; t < vectorSize; ++t, p = (p + 1 == line.size ? 0 : p + 1))
                         copies[c][j][t] = line.data[p];
@@ -155,6 +162,12 @@ namespace
                 for (int j = 0; j < numCombs; ++j)
                 {
                     auto& line = channels[c]->combs[j];
+
+                    if (lines[c][j] != copies[c][j])
+                    {
+                        advance (line, vectorSize);
+                        continue;
+                    }
 
                     for (int t = 0; t < vectorSize; ++t)
                     {
