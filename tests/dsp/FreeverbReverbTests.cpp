@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace
@@ -60,12 +61,14 @@ namespace
                              const std::function<void (Candidate&, const juce::Reverb::Parameters&)>& setCandidate)
     {
         juce::Random random (seed);
-        const double rates[] = { 44100.0, 48000.0, 96000.0, 22050.0, 8000.0, 192000.0 };
+        // 1000 and 1500 Hz leave all-pass lines shorter than an AVX vector (the portable
+        // path takes over) and barely longer than an SSE one.
+        const double rates[] = { 44100.0, 48000.0, 96000.0, 22050.0, 8000.0, 192000.0, 1000.0, 1500.0 };
         std::vector<float> inL, inR, referenceL, referenceR, candidateL, candidateR;
 
-        for (int session = 0; session < 6; ++session)
+        for (int session = 0; session < (int) std::size (rates); ++session)
         {
-            const auto rate = rates[random.nextInt (6)];
+            const auto rate = rates[session];
             reference.setSampleRate (rate);  reference.reset();
             candidate.setSampleRate (rate);  candidate.reset();
 
