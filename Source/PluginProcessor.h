@@ -3,10 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "parameters/CustomAudioParameters.h"
-#include "dsp/EnvelopeNoise.h"
-#include "dsp/FreeverbReverb.h"
-#include "dsp/PartitionedConvolver.h"
+#include "parameters/ChainLimits.h"
+#include "dsp/RattleChain.h"
 
 #include <atomic>
 
@@ -23,10 +21,6 @@ class OndravellAudioProcessor  : public juce::AudioProcessor
 {
 public:
     OndravellAudioProcessor();
-
-    /** Builds the processor with another convolution layout, so that benchmarks can
-        compare the whole chain against the plain uniformly partitioned design. */
-    explicit OndravellAudioProcessor (PartitionedConvolver::Layout convolverLayout);
     ~OndravellAudioProcessor() override;
 
     //==============================================================================
@@ -62,12 +56,12 @@ public:
         current settings; getTailLengthSeconds() gives it at the prepared rate. */
     double getTailLengthSecondsAt (double sampleRate) const;
 
-    /** The factor of the untouched input in the output: what the final blend keeps of
-        it, times the output gain. */
-    float getDryGain() const noexcept;
+    /** The chain's settings and final blend as the parameters hold them now. */
+    RattleChain::Settings getChainSettings() const noexcept;
+    RattleChain::Blend getChainBlend() const noexcept;
 
-    /** The envelope follower's current coefficients and state, for inspection. */
-    const EnvelopeNoise& getEnvelopeNoise() const noexcept    { return envelopeNoise; }
+    /** The chain itself, for inspection (read it on the thread that processes). */
+    const RattleChain& getChain() const noexcept    { return chain; }
 
     //==============================================================================
     CustomAudioParameterFloat* attackParam = nullptr;
@@ -85,32 +79,9 @@ public:
 
 private:
     //==============================================================================
-    /** The block's channels as the chain sees them: the first, the second when the
-        input has one, and whether the output takes a second channel. */
-    struct Channels
-    {
-        float* left;
-        float* right;
-        bool stereoOut;
-    };
-
-    void loadImpulseResponse();
-
     template <typename ParameterType>
     ParameterType* parameterAt (int hostIndex) const;
-    void updateCoefficients();
-    void updateFilters (double sampleRate);
-
-    // The chain's steps, in order, over one piece of a block.
-    void takeInput (const Channels&, int numSamples) noexcept;
-    void convolveFirstChannel (float* left, int numSamples) noexcept;
-    void replaceWithEnvelopeNoise (const Channels&, int numSamples) noexcept;
-    void bandLimitAndReverberate (const Channels&, int numSamples, int numOutputs) noexcept;
-    void blendWithDryAndApplyGain (const Channels&, int numSamples, float gain) noexcept;
-
-    juce::AudioBuffer<float> irBuffer;
-    double impulseResponseSampleRate = 44100.0;
-    juce::AudioBuffer<float> dryBuffer;
+    ChainLimits::Parameters chainParameters() const noexcept;
 
 public:
     /** Raised by every parameter change and state restore; the audio thread clears it
@@ -119,15 +90,7 @@ public:
     std::atomic<bool> parametersChanged { true };
 
 private:
-    EnvelopeNoise envelopeNoise;
-    PartitionedConvolver convolver;
-    int convolverLaidOutFor = 0;
-    // Set only on the audio thread and in prepareToPlay, so the filters need no lock.
-    juce::SingleThreadedIIRFilter preLowPass;
-    juce::SingleThreadedIIRFilter postLowPassL, postHighPassL;
-    juce::SingleThreadedIIRFilter postLowPassR, postHighPassR;
-    chain::FreeverbReverb reverb;
-    chain::FreeverbReverb::Parameters reverbParams;
+    RattleChain chain;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndravellAudioProcessor)
 };

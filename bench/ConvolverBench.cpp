@@ -1,4 +1,5 @@
 #include "support/ConvolverSignals.h"
+#include "support/UniformConvolver.h"
 
 #include <benchmark/benchmark.h>
 #include <zita-convolver.h>
@@ -15,7 +16,6 @@
 
 namespace
 {
-    using Layout = PartitionedConvolver::Layout;
 
     // The response and the noise the convolver tests use.
     using ConvolverSignals::pluginBlockSize;
@@ -47,7 +47,7 @@ namespace
         PartitionedConvolver convolver;
     };
 
-    /** Our uniform layout with one partition size, the host block (at least 16): the
+    /** The uniform scheme with one partition size, the host block (at least 16): the
         plain zero-latency uniformly partitioned scheme, standing in for peers of that design.
     */
     template <size_t fixedPartition>
@@ -55,7 +55,6 @@ namespace
     {
     public:
         explicit OursUniform (size_t hostBlock)
-            : convolver (Layout::uniform)
         {
             const auto response = makeResponse();
             const auto partition = fixedPartition != 0 ? fixedPartition : std::max<size_t> (hostBlock, 16);
@@ -65,7 +64,7 @@ namespace
         void process (const float* in, float* out, size_t n) noexcept    { convolver.process (in, out, n); }
 
     private:
-        PartitionedConvolver convolver;
+        UniformConvolver convolver;
     };
 
     /** Debian's zita-convolver with quantum and shortest partition equal to the host block

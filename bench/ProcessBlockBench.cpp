@@ -1,28 +1,40 @@
 #include "PluginProcessor.h"
+#include "support/OriginalFreeverbReverb.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-    using Layout = PartitionedConvolver::Layout;
+    void setTimePerSample (benchmark::State& state, int blockSize)
+    {
+        state.SetItemsProcessed (state.iterations() * blockSize);
+        state.counters["time/sample"] = benchmark::Counter ((double) blockSize,
+                                                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    }
+
+    juce::AudioBuffer<float> noise (int numSamples)
+    {
+        juce::AudioBuffer<float> input (2, numSamples);
+        juce::Random random (7);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                input.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+
+        return input;
+    }
 
     // The whole chain, stereo at 48 kHz with the default parameters, fed with noise.
-    template <Layout layout>
     void processBlock (benchmark::State& state)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         const auto blockSize = (int) state.range (0);
 
-        OndravellAudioProcessor processor (layout);
+        OndravellAudioProcessor processor;
         processor.setRateAndBufferSizeDetails (48000.0, blockSize);
         processor.prepareToPlay (48000.0, blockSize);
 
-        juce::AudioBuffer<float> input (2, blockSize * 16);
-        juce::Random random (7);
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < input.getNumSamples(); ++i)
-                input.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
-
+        const auto input = noise (blockSize * 16);
         juce::AudioBuffer<float> block (2, blockSize);
         juce::MidiBuffer midi;
         int offset = 0;
@@ -36,13 +48,68 @@ namespace
             offset = (offset + blockSize) % input.getNumSamples();
         }
 
-        state.SetItemsProcessed (state.iterations() * blockSize);
-        state.counters["time/sample"] = benchmark::Counter ((double) blockSize,
-                                                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        setTimePerSample (state, blockSize);
     }
+
+    //==============================================================================
+    // The reverb alone, stereo at 48 kHz with the chain's default settings (room size 0,
+    // damping 1, mix 0.1, width 0), in place on noise.
+    template <typename Reverb, typename Parameters>
+    void runReverb (benchmark::State& state, Reverb& reverb)
+    {
+        const auto blockSize = (int) state.range (0);
+
+        Parameters parameters;
+        parameters.roomSize = 0.0f;
+        parameters.damping = 1.0f;
+        parameters.width = 0.0f;
+        parameters.dryLevel = 0.9f;
+        parameters.wetLevel = 0.1f;
+
+        reverb.setSampleRate (48000.0);
+        reverb.reset();
+        reverb.setParameters (parameters);
+
+        auto block = noise (blockSize);
+
+        for (auto _ : state)
+        {
+            reverb.processStereo (block.getWritePointer (0), block.getWritePointer (1), blockSize);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+            benchmark::ClobberMemory();
+        }
+
+        setTimePerSample (state, blockSize);
+    }
+
+    void reverbOriginal (benchmark::State& state)
+    {
+        OriginalFreeverbReverb reverb;
+        runReverb<OriginalFreeverbReverb, juce::Reverb::Parameters> (state, reverb);
+    }
+
+    template <chain::FreeverbReverb::VectorWidth width>
+    void reverbOurs (benchmark::State& state)
+    {
+        if (! chain::FreeverbReverb::isSupported (width))
+        {
+            state.SkipWithError ("this processor lacks the instructions");
+            return;
+        }
+
+        chain::FreeverbReverb reverb;
+        reverb.setVectorWidth (width);
+        runReverb<chain::FreeverbReverb, chain::FreeverbReverb::Parameters> (state, reverb);
+    }
+
+    using Width = chain::FreeverbReverb::VectorWidth;
 }
 
-BENCHMARK_TEMPLATE (processBlock, Layout::nonUniform)->Arg (32)->Arg (64)->Arg (512)->Name ("processBlock/nonUniform");
-BENCHMARK_TEMPLATE (processBlock, Layout::uniform)->Arg (32)->Arg (64)->Arg (512)->Name ("processBlock/uniform2048");
+BENCHMARK (processBlock)->Arg (32)->Arg (64)->Arg (512)->Name ("processBlock/nonUniform");
+
+BENCHMARK (reverbOriginal)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/original");
+BENCHMARK_TEMPLATE (reverbOurs, Width::avx)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours");
+BENCHMARK_TEMPLATE (reverbOurs, Width::sse2)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-sse2");
+BENCHMARK_TEMPLATE (reverbOurs, Width::portable)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-portable");
 
 BENCHMARK_MAIN();

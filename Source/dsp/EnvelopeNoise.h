@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
+
 //==============================================================================
 /**
     An envelope follower driving a noise source: each input sample moves the
@@ -15,6 +17,18 @@ class EnvelopeNoise
 public:
     float processSample (float input) noexcept
     {
+        auto seed = random.getSeed();
+        const auto result = processSample (input, seed);
+        random.setSeed (seed);
+        return result;
+    }
+
+    /** processSample with the noise generator's seed held by the caller (random's own
+        is then out of date until the caller hands it back with random.setSeed). A loop
+        over a block keeps the seed in a register this way: juce::Random's own step is
+        a call, around which every value in a register would be saved and reloaded. */
+    float processSample (float input, juce::int64& seed) noexcept
+    {
         const auto rectified = std::abs (input);
         const auto previous = envelope;
         const auto coefficient = rectified > previous ? attackCoefficient : releaseCoefficient;
@@ -23,8 +37,17 @@ public:
         envelope = next;
         level = juce::jlimit (0.0f, 1.0f, next);
 
-        const auto u = random.nextFloat();
+        const auto u = nextFloat (seed);
         return (2.0f * u + 1.0f) * level;
+    }
+
+    /** juce::Random::nextFloat, step for step, on a seed. */
+    static float nextFloat (juce::int64& seed) noexcept
+    {
+        seed = (juce::int64) ((((juce::uint64) seed) * 0x5deece66dULL + 11) & 0xffffffffffffULL);
+        const auto bits = (juce::uint32) (seed >> 16);
+        const auto result = (float) bits / ((float) std::numeric_limits<juce::uint32>::max() + 1.0f);
+        return result == 1.0f ? 1.0f - std::numeric_limits<float>::epsilon() : result;
     }
 
     /** The one-pole coefficient for a smoothing time in milliseconds at a sample rate. */

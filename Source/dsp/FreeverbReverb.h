@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <cmath>
+#include <vector>
 
 namespace chain
 {
@@ -12,231 +13,195 @@ namespace chain
 
     Its output is bit-identical to juce::Reverb's for the same calls: the same
     float operations in the same order, the same smoothing of the gains, damping
-    and feedback, and the same undenormalising. What differs is only how a delay
-    line steps its index: by a compare instead of an integer modulo per line and
-    sample, which was most of the reverb's cost.
+    and feedback, and the same undenormalising. Only the order in which
+    independent operations run differs. A block is worked through in sub-blocks:
+    the smoothed settings are laid out per sample first; the eight combs of a
+    channel then run side by side in the lanes of a vector register, a few
+    samples at a time, read from and written to their delay lines in runs that
+    need no wrap; their outputs are summed along time in the comb order; and each
+    all-pass runs along time, a vector of consecutive samples at once, which its
+    delay (longer than a vector) allows.
+
+    The vector width is chosen at run time from what the processor offers, so the
+    plug-in runs on any x86-64; the portable path, one sample and one line at a
+    time, gives the same bits on any machine.
 */
 class FreeverbReverb
 {
 public:
-    using Parameters = juce::Reverb::Parameters;
+    /** The settings, with juce::Reverb's defaults. */
+    struct Parameters
+    {
+        float roomSize   = 0.5f;
+        float damping    = 0.5f;
+        float wetLevel   = 0.33f;
+        float dryLevel   = 0.4f;
+        float width      = 1.0f;
+        float freezeMode = 0.0f;   // frozen from 0.5 on
+    };
 
+    /** Floats per vector the combs and all-passes work on. */
+    enum class VectorWidth
+    {
+        portable = 1,
+        sse2 = 4,
+        avx = 8
+    };
+
+    static bool isSupported (VectorWidth) noexcept;
+    static VectorWidth getBestVectorWidth() noexcept;
+
+    //==============================================================================
     /** How room size and damping become the combs' feedback and damping factor. */
     static constexpr float roomScale = 0.28f, roomOffset = 0.7f, dampScale = 0.4f;
 
     /** The longest comb line (the right channel's last), as a time: the same at any rate. */
     static constexpr double longestCombSeconds = (1617.0 + 23.0) / 44100.0;
 
-    FreeverbReverb()
+    /** The combs' feedback for a room size, as setParameters computes it (here in double
+        precision), and the room size that gives a feedback. */
+    static constexpr double feedbackFor (float roomSize) noexcept       { return (double) roomSize * roomScale + roomOffset; }
+    static constexpr double roomSizeFor (double feedbackLevel) noexcept { return (feedbackLevel - roomOffset) / roomScale; }
+
+    /** The damping setting that gives the combs' low-pass a damping factor. */
+    static constexpr double dampingFor (double dampFactor) noexcept     { return dampFactor / dampScale; }
+
+    /** How long the reverb takes to fall by a number of decibels once its input stops:
+        its longest loop, repeated until the feedback has taken that much off. Zero for
+        a room whose combs do not feed back. */
+    static double decaySeconds (float roomSize, double decibels) noexcept
     {
-        setParameters (Parameters());
-        setSampleRate (44100.0);
+        const auto feedbackLevel = feedbackFor (roomSize);
+        return feedbackLevel > 0.0 ? decibels / (-20.0 * std::log10 (feedbackLevel)) * longestCombSeconds : 0.0;
     }
-
-    /** Takes new settings; the gains, damping and feedback glide to them over 10 ms. */
-    void setParameters (const Parameters& newParams) noexcept
-    {
-        const float wet = newParams.wetLevel * 3.0f;
-
-        dryGain .setTargetValue (newParams.dryLevel * 2.0f);
-        wetGain1.setTargetValue (0.5f * wet * (1.0f + newParams.width));
-        wetGain2.setTargetValue (0.5f * wet * (1.0f - newParams.width));
-
-        const bool frozen = isFrozen (newParams.freezeMode);
-        inputGain = frozen ? 0.0f : 0.015f;
-
-        damping .setTargetValue (frozen ? 0.0f : newParams.damping * dampScale);
-        feedback.setTargetValue (frozen ? 1.0f : newParams.roomSize * roomScale + roomOffset);
-    }
-
-    /** Sizes the delay lines for a sample rate (allocates when a size changes) and clears them. */
-    void setSampleRate (double sampleRate)
-    {
-        jassert (sampleRate > 0);
-
-        static constexpr int combTunings[]    = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 }; // at 44100 Hz
-        static constexpr int allPassTunings[] = { 556, 441, 341, 225 };
-        constexpr int stereoSpread = 23;
-
-        const auto rate = (int) sampleRate;
-
-        for (int channel = 0; channel < numChannels; ++channel)
-        {
-            const auto spread = channel * stereoSpread;
-
-            for (int i = 0; i < numCombs; ++i)
-                comb[channel][i].setSize ((rate * (combTunings[i] + spread)) / 44100);
-
-            for (int i = 0; i < numAllPasses; ++i)
-                allPass[channel][i].setSize ((rate * (allPassTunings[i] + spread)) / 44100);
-        }
-
-        constexpr double smoothingSeconds = 0.01;
-
-        for (auto* value : { &damping, &feedback, &dryGain, &wetGain1, &wetGain2 })
-            value->reset (sampleRate, smoothingSeconds);
-    }
-
-    /** Silences the delay lines (their positions stay where they are). */
-    void reset() noexcept
-    {
-        for (auto& channel : comb)
-            for (auto& line : channel)
-                line.clear();
-
-        for (auto& channel : allPass)
-            for (auto& line : channel)
-                line.clear();
-    }
-
-    void processStereo (float* left, float* right, int numSamples) noexcept
-    {
-        jassert (left != nullptr && right != nullptr);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float input = (left[i] + right[i]) * inputGain;
-            const float damp = damping.getNextValue();
-            const float feedbackLevel = feedback.getNextValue();
-
-            float outL = 0, outR = 0;
-
-            for (int j = 0; j < numCombs; ++j)
-            {
-                outL += comb[0][j].process (input, damp, feedbackLevel);
-                outR += comb[1][j].process (input, damp, feedbackLevel);
-            }
-
-            for (int j = 0; j < numAllPasses; ++j)
-            {
-                outL = allPass[0][j].process (outL);
-                outR = allPass[1][j].process (outR);
-            }
-
-            const float dry  = dryGain.getNextValue();
-            const float wet1 = wetGain1.getNextValue();
-            const float wet2 = wetGain2.getNextValue();
-
-            left[i]  = outL * wet1 + outR * wet2 + left[i]  * dry;
-            right[i] = outR * wet1 + outL * wet2 + right[i] * dry;
-        }
-    }
-
-    void processMono (float* samples, int numSamples) noexcept
-    {
-        jassert (samples != nullptr);
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float input = samples[i] * inputGain;
-            const float damp = damping.getNextValue();
-            const float feedbackLevel = feedback.getNextValue();
-
-            float output = 0;
-
-            for (int j = 0; j < numCombs; ++j)
-                output += comb[0][j].process (input, damp, feedbackLevel);
-
-            for (int j = 0; j < numAllPasses; ++j)
-                output = allPass[0][j].process (output);
-
-            const float dry  = dryGain.getNextValue();
-            const float wet1 = wetGain1.getNextValue();
-
-            samples[i] = output * wet1 + samples[i] * dry;
-        }
-    }
-
-private:
-    static bool isFrozen (float freezeMode) noexcept    { return freezeMode >= 0.5f; }
 
     //==============================================================================
+    /** The default settings at 44100 Hz, with the widest vectors the processor runs. */
+    FreeverbReverb();
+
+    /** Runs with vectors of a given width from now on; it must be supported. */
+    void setVectorWidth (VectorWidth) noexcept;
+    VectorWidth getVectorWidth() const noexcept     { return width; }
+
+    /** Takes new settings; the gains, damping and feedback glide to them over 10 ms. */
+    void setParameters (const Parameters&) noexcept;
+
+    /** Sizes the delay lines for a sample rate (allocates when a size changes) and clears them. */
+    void setSampleRate (double sampleRate);
+
+    /** Silences the delay lines (their positions stay where they are). */
+    void reset() noexcept;
+
+    void processStereo (float* left, float* right, int numSamples) noexcept;
+    void processMono (float* samples, int numSamples) noexcept;
+
+    //==============================================================================
+    static constexpr int numCombs = 8, numAllPasses = 4, numChannels = 2;
+
     /** A circular buffer whose read and write position advance together, one step per sample. */
-    class DelayLine
+    struct Line
     {
-    public:
-        void setSize (int newSize)
-        {
-            if (newSize != size)
-            {
-                position = 0;
-                buffer.malloc ((size_t) newSize);
-                size = newSize;
-            }
-
-            buffer.clear ((size_t) size);
-        }
-
-        void clearBuffer() noexcept             { buffer.clear ((size_t) size); }
-
-        float read() const noexcept             { return buffer[position]; }
-
-        void writeAndAdvance (float value) noexcept
-        {
-            buffer[position] = value;
-
-            if (++position == size)
-                position = 0;
-        }
-
-    private:
-        juce::HeapBlock<float> buffer;
+        float* data = nullptr;
         int size = 0, position = 0;
     };
 
-    class CombFilter
+    struct Channel
+    {
+        Line combs[numCombs];
+        alignas (32) float last[numCombs] = {};
+        Line allPasses[numAllPasses];
+    };
+
+private:
+    /** juce::SmoothedValue<float>'s linear ramp, step for step. */
+    class Ramp
     {
     public:
-        void setSize (int size)         { line.setSize (size); last = 0; }
-        void clear() noexcept           { line.clearBuffer(); last = 0; }
-
-        float process (float input, float damp, float feedbackLevel) noexcept
+        void reset (double sampleRate, double seconds) noexcept
         {
-            const float output = line.read();
-            last = (output * (1.0f - damp)) + (last * damp);
-            JUCE_UNDENORMALISE (last);
+            stepsToTarget = (int) std::floor (seconds * sampleRate);
+            setCurrentAndTarget (target);
+        }
 
-            float fedBack = input + (last * feedbackLevel);
-            JUCE_UNDENORMALISE (fedBack);
-            line.writeAndAdvance (fedBack);
+        void setTarget (float newValue) noexcept
+        {
+            if (newValue == target)
+                return;
 
-            return output;
+            if (stepsToTarget <= 0)
+            {
+                setCurrentAndTarget (newValue);
+                return;
+            }
+
+            target = newValue;
+            countdown = stepsToTarget;
+            step = (target - current) / (float) countdown;
+        }
+
+        float next() noexcept
+        {
+            if (countdown <= 0)
+                return target;
+
+            --countdown;
+
+            if (countdown > 0)
+                current += step;
+            else
+                current = target;
+
+            return current;
+        }
+
+        /** next() for each of numSamples samples, into values. */
+        void fill (float* values, int numSamples) noexcept
+        {
+            int i = 0;
+
+            for (; i < numSamples && countdown > 0; ++i)
+                values[i] = next();
+
+            for (; i < numSamples; ++i)
+                values[i] = target;
         }
 
     private:
-        DelayLine line;
-        float last = 0;
-    };
-
-    class AllPassFilter
-    {
-    public:
-        void setSize (int size)         { line.setSize (size); }
-        void clear() noexcept           { line.clearBuffer(); }
-
-        float process (float input) noexcept
+        void setCurrentAndTarget (float value) noexcept
         {
-            const float delayed = line.read();
-
-            float fedBack = input + (delayed * 0.5f);
-            JUCE_UNDENORMALISE (fedBack);
-            line.writeAndAdvance (fedBack);
-
-            return delayed - input;
+            target = current = value;
+            countdown = 0;
         }
 
-    private:
-        DelayLine line;
+        float current = 0.0f, target = 0.0f, step = 0.0f;
+        int countdown = 0, stepsToTarget = 0;
     };
 
-    static constexpr int numCombs = 8, numAllPasses = 4, numChannels = 2;
+    static bool isFrozen (float freezeMode) noexcept    { return freezeMode >= 0.5f; }
+    void chooseKernels() noexcept;
+
+    // The longest piece the settings are laid out for at once.
+    static constexpr int subBlockSize = 256;
+
+    using CombKernel = void (*) (Channel* const* channels, const float* input, const float* damp,
+                                 const float* feedbackLevel, float* const* sums, int numSamples) noexcept;
+    using AllPassKernel = void (*) (Line&, float* samples, int numSamples) noexcept;
+
+    VectorWidth width = VectorWidth::portable;
+    CombKernel runMonoCombs = nullptr, runStereoCombs = nullptr;
+    AllPassKernel runAllPass = nullptr;
 
     float inputGain = 0.015f;
-    CombFilter comb[numChannels][numCombs];
-    AllPassFilter allPass[numChannels][numAllPasses];
-    juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;
+    Channel channels[numChannels];
+    std::vector<float> storage;
+    Ramp damping, feedback, dryGain, wetGain1, wetGain2;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FreeverbReverb)
+    alignas (32) float inputs[subBlockSize], damps[subBlockSize], feedbacks[subBlockSize];
+    alignas (32) float dries[subBlockSize], wets1[subBlockSize], wets2[subBlockSize];
+    alignas (32) float sums[numChannels][subBlockSize];
+
+    FreeverbReverb (const FreeverbReverb&) = delete;
+    FreeverbReverb& operator= (const FreeverbReverb&) = delete;
 };
 
 } // namespace chain

@@ -18,10 +18,7 @@ namespace
 }
 
 //==============================================================================
-PartitionedConvolver::PartitionedConvolver (Layout layoutToUse)
-    : layout (layoutToUse)
-{
-}
+PartitionedConvolver::PartitionedConvolver() = default;
 
 PartitionedConvolver::~PartitionedConvolver() = default;
 
@@ -31,7 +28,6 @@ PartitionedConvolver& PartitionedConvolver::operator= (PartitionedConvolver&&) n
 bool PartitionedConvolver::init (size_t blockSize, const float* ir, size_t irLen)
 {
     nonUniformEngine.reset();
-    uniformEngine.reset();
     response.clear();
     largestPartition = 0;
 
@@ -59,33 +55,19 @@ bool PartitionedConvolver::prepareForHostBlockSize (size_t maxHostBlockSize)
 bool PartitionedConvolver::build()
 {
     nonUniformEngine.reset();
-    uniformEngine.reset();
 
     const auto* h = response.data();
     const auto hLen = response.size();
 
-    if (layout == Layout::uniform)
-    {
-        auto engine = std::make_unique<convolution::UniformEngine>();
+    if (hLen == 0)
+        return true;
 
-        if (! engine->init (largestPartition, h, hLen))
-            return false;
+    auto engine = std::make_unique<convolution::NonUniformEngine>();
 
-        uniformEngine = std::move (engine);
-    }
-    else
-    {
-        if (hLen == 0)
-            return true;
+    if (! engine->init (convolution::planLayout (hLen, largestPartition, hostBlockSize), h, hLen))
+        return false;
 
-        auto engine = std::make_unique<convolution::NonUniformEngine>();
-
-        if (! engine->init (convolution::planLayout (hLen, largestPartition, hostBlockSize), h, hLen))
-            return false;
-
-        nonUniformEngine = std::move (engine);
-    }
-
+    nonUniformEngine = std::move (engine);
     return true;
 }
 
@@ -93,8 +75,6 @@ void PartitionedConvolver::process (const float* input, float* output, size_t le
 {
     if (nonUniformEngine != nullptr)
         nonUniformEngine->process (input, output, len);
-    else if (uniformEngine != nullptr)
-        uniformEngine->process (input, output, len);
     else
         std::fill (output, output + len, 0.0f);
 }

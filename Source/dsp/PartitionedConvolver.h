@@ -7,7 +7,6 @@
 namespace convolution
 {
     class NonUniformEngine;
-    class UniformEngine;
 }
 
 /**
@@ -23,10 +22,6 @@ namespace convolution
     it; otherwise the first 64 samples of the response are a direct FIR applied on
     every call. Either way there is no latency and any call size works.
 
-    Layout::uniform is the plain scheme kept for comparison: a single partition
-    size (the blockSize passed to init) whose current, partly filled input block
-    is transformed again on every call.
-
     init() allocates everything; process() allocates nothing, takes no lock and
     does no I/O. One instance must not be used from two threads at once, but any
     number of instances can be created and initialised on different threads.
@@ -34,13 +29,7 @@ namespace convolution
 class PartitionedConvolver
 {
 public:
-    enum class Layout
-    {
-        nonUniform,
-        uniform
-    };
-
-    explicit PartitionedConvolver (Layout layoutToUse = Layout::nonUniform);
+    PartitionedConvolver();
     ~PartitionedConvolver();
 
     PartitionedConvolver (PartitionedConvolver&&) noexcept;
@@ -79,14 +68,10 @@ public:
     */
     void process (const float* input, float* output, size_t len) noexcept;
 
-    Layout getLayout() const noexcept    { return layout; }
-
 private:
     bool build();
 
-    Layout layout;
     std::vector<float> response;
     size_t largestPartition = 0, hostBlockSize = 0;
     std::unique_ptr<convolution::NonUniformEngine> nonUniformEngine;
-    std::unique_ptr<convolution::UniformEngine> uniformEngine;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 TEST (EnvelopeNoise, CoefficientsFollowTheOnePoleFormula)
 {
     struct Case { float timeMs; double rate; float expected; };
@@ -30,4 +32,21 @@ TEST (EnvelopeNoise, LevelIsLimitedWhileTheEnvelopeIsNot)
     const auto before = noise.envelope;
     noise.processSample (0.0f);
     EXPECT_FLOAT_EQ (noise.envelope, 0.9f * before) << "silence releases with the release coefficient";
+}
+
+TEST (EnvelopeNoise, TheInlineNoiseStepIsJuceRandomsNextFloat)
+{
+    for (juce::int64 start : { (juce::int64) 0, (juce::int64) 1, (juce::int64) 1234, (juce::int64) 0xffffffffffff, (juce::int64) -5 })
+    {
+        juce::Random reference (start);
+        auto seed = start;
+
+        for (int i = 0; i < 100000; ++i)
+        {
+            const auto expected = reference.nextFloat();
+            const auto ours = EnvelopeNoise::nextFloat (seed);
+            ASSERT_EQ (std::memcmp (&expected, &ours, sizeof (float)), 0) << "seed " << start << ", step " << i;
+            ASSERT_EQ (seed, reference.getSeed());
+        }
+    }
 }

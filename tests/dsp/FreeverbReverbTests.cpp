@@ -1,22 +1,41 @@
 #include "dsp/FreeverbReverb.h"
+#include "dsp/Biquad.h"
+#include "support/OriginalFreeverbReverb.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 namespace
 {
+    using VectorWidth = chain::FreeverbReverb::VectorWidth;
+
     juce::Reverb::Parameters randomParameters (juce::Random& random)
     {
         juce::Reverb::Parameters p;
-        p.roomSize   = random.nextFloat() * 1.2f;        // also past the knob's range
-        p.damping    = random.nextFloat();
+
+        // Also the room sizes past the knob's range that the chain lets through (-2.5 to 1.05).
+        p.roomSize   = random.nextInt (4) == 0 ? random.nextFloat() * 3.55f - 2.5f : random.nextFloat() * 1.2f;
+        p.damping    = random.nextFloat() * (random.nextInt (4) == 0 ? 2.0f : 1.0f);
         p.wetLevel   = random.nextFloat();
         p.dryLevel   = random.nextFloat();
         p.width      = random.nextFloat();
         p.freezeMode = random.nextInt (8) == 0 ? 1.0f : 0.0f;
         return p;
+    }
+
+    chain::FreeverbReverb::Parameters toOurs (const juce::Reverb::Parameters& p)
+    {
+        chain::FreeverbReverb::Parameters ours;
+        ours.roomSize = p.roomSize;
+        ours.damping = p.damping;
+        ours.wetLevel = p.wetLevel;
+        ours.dryLevel = p.dryLevel;
+        ours.width = p.width;
+        ours.freezeMode = p.freezeMode;
+        return ours;
     }
 
     void fillNoise (juce::Random& random, std::vector<float>& samples)
@@ -25,95 +44,151 @@ namespace
             s = (random.nextFloat() * 2.0f - 1.0f) * (random.nextInt (16) == 0 ? 0.0f : 0.9f);
     }
 
-    /** Runs juce::Reverb and ours side by side through random blocks, parameter changes and
-        sample-rate changes, and checks that every output sample has the same bits. */
-    void expectBitIdenticalReverb (int numChannels, juce::int64 seed)
+    /** Block lengths that end inside vectors, on and around the 256-sample sub-blocks, and long ones. */
+    int randomBlockLength (juce::Random& random)
+    {
+        switch (random.nextInt (4))
+        {
+            case 0:  return random.nextInt ({ 1, 10 });
+            case 1:  return 256 * random.nextInt ({ 1, 4 }) + random.nextInt ({ -2, 3 });
+            default: return random.nextInt ({ 1, 4100 });
+        }
+    }
+
+    /** Any two reverbs that take juce::Reverb::Parameters, or ours, through the same calls. */
+    template <typename Reference, typename Candidate>
+    void expectBitIdentical (Reference& reference, Candidate& candidate, int numChannels, juce::int64 seed,
+                             const std::function<void (Candidate&, const juce::Reverb::Parameters&)>& setCandidate)
     {
         juce::Random random (seed);
-        juce::Reverb original;
-        chain::FreeverbReverb ours;
+        // 1000 and 1500 Hz leave all-pass lines shorter than an AVX vector (the portable
+        // path takes over) and barely longer than an SSE one.
+        const double rates[] = { 44100.0, 48000.0, 96000.0, 22050.0, 8000.0, 192000.0, 1000.0, 1500.0 };
+        std::vector<float> inL, inR, referenceL, referenceR, candidateL, candidateR;
 
-        const double rates[] = { 44100.0, 48000.0, 96000.0, 22050.0, 8000.0, 192000.0 };
-        std::vector<float> inL, inR, originalL, originalR, oursL, oursR;
-        int blocksCompared = 0;
-
-        for (int session = 0; session < 6; ++session)
+        for (int session = 0; session < (int) std::size (rates); ++session)
         {
-            const auto rate = rates[random.nextInt (6)];
-            original.setSampleRate (rate);  original.reset();
-            ours.setSampleRate (rate);      ours.reset();
+            const auto rate = rates[session];
+            reference.setSampleRate (rate);  reference.reset();
+            candidate.setSampleRate (rate);  candidate.reset();
 
             for (int block = 0; block < 60; ++block)
             {
+                SCOPED_TRACE ("seed " + juce::String (seed) + ", " + juce::String (rate) + " Hz, session "
+                              + juce::String (session) + ", block " + juce::String (block));
+
                 if (random.nextInt (3) == 0)
                 {
                     const auto parameters = randomParameters (random);
-                    original.setParameters (parameters);
-                    ours.setParameters (parameters);
+                    reference.setParameters (parameters);
+                    setCandidate (candidate, parameters);
                 }
 
                 if (random.nextInt (40) == 0)
                 {
-                    original.reset();
-                    ours.reset();
+                    reference.reset();
+                    candidate.reset();
                 }
 
-                const auto numSamples = random.nextInt ({ 1, 4100 });
+                const auto numSamples = randomBlockLength (random);
 
                 for (auto* v : { &inL, &inR })
                     v->resize ((size_t) numSamples);
 
                 fillNoise (random, inL);
                 fillNoise (random, inR);
-                originalL = oursL = inL;
-                originalR = oursR = inR;
+                referenceL = candidateL = inL;
+                referenceR = candidateR = inR;
 
                 if (numChannels == 1)
                 {
-                    original.processMono (originalL.data(), numSamples);
-                    ours.processMono (oursL.data(), numSamples);
+                    reference.processMono (referenceL.data(), numSamples);
+                    candidate.processMono (candidateL.data(), numSamples);
                 }
                 else
                 {
-                    original.processStereo (originalL.data(), originalR.data(), numSamples);
-                    ours.processStereo (oursL.data(), oursR.data(), numSamples);
+                    reference.processStereo (referenceL.data(), referenceR.data(), numSamples);
+                    candidate.processStereo (candidateL.data(), candidateR.data(), numSamples);
                 }
 
                 const auto bytes = sizeof (float) * (size_t) numSamples;
-                ASSERT_EQ (std::memcmp (originalL.data(), oursL.data(), bytes), 0) << "session " << session << ", block " << block;
-                ASSERT_EQ (std::memcmp (originalR.data(), oursR.data(), bytes), 0) << "session " << session << ", block " << block;
-                ASSERT_NE (std::memcmp (inL.data(), oursL.data(), bytes), 0) << "the reverb left its input untouched";
-                ++blocksCompared;
+                ASSERT_EQ (std::memcmp (referenceL.data(), candidateL.data(), bytes), 0);
+                ASSERT_EQ (std::memcmp (referenceR.data(), candidateR.data(), bytes), 0);
             }
         }
+    }
 
-        EXPECT_EQ (blocksCompared, 360);
+    std::vector<VectorWidth> supportedWidths()
+    {
+        std::vector<VectorWidth> widths;
+
+        for (auto width : { VectorWidth::portable, VectorWidth::sse2, VectorWidth::avx })
+            if (chain::FreeverbReverb::isSupported (width))
+                widths.push_back (width);
+
+        return widths;
     }
 }
 
-TEST (FreeverbReverb, StereoIsBitIdenticalToJuceReverb)
+//==============================================================================
+TEST (FreeverbReverb, OriginalIsBitIdenticalToJuceReverb)
 {
-    for (juce::int64 seed : { 1, 2, 3 })
-        expectBitIdenticalReverb (2, seed);
+    for (int numChannels : { 1, 2 })
+    {
+        for (juce::int64 seed : { 1, 2 })
+        {
+            juce::Reverb juceReverb;
+            OriginalFreeverbReverb original;
+            expectBitIdentical<juce::Reverb, OriginalFreeverbReverb> (juceReverb, original, numChannels, seed,
+                [] (OriginalFreeverbReverb& r, const juce::Reverb::Parameters& p) { r.setParameters (p); });
+        }
+    }
 }
 
-TEST (FreeverbReverb, MonoIsBitIdenticalToJuceReverb)
+// Every vector width this machine runs, the portable path included, through blocks that
+// end inside a vector, on and around the sub-blocks, across line wraps, with ramps that
+// run over several sub-blocks, frozen and with rooms outside the knob's range.
+TEST (FreeverbReverb, EveryVectorWidthIsBitIdenticalToTheOriginal)
 {
-    for (juce::int64 seed : { 4, 5, 6 })
-        expectBitIdenticalReverb (1, seed);
+    const auto widths = supportedWidths();
+    ASSERT_GE (widths.size(), 2u) << "an x86-64 runs at least the portable and the SSE2 kernels";
+
+    for (auto width : widths)
+    {
+        for (int numChannels : { 1, 2 })
+        {
+            for (juce::int64 seed : { 3, 4, 5 })
+            {
+                SCOPED_TRACE ("width " + juce::String ((int) width) + ", channels " + juce::String (numChannels));
+                OriginalFreeverbReverb original;
+                chain::FreeverbReverb ours;
+                ours.setVectorWidth (width);
+                expectBitIdentical<OriginalFreeverbReverb, chain::FreeverbReverb> (original, ours, numChannels, seed,
+                    [] (chain::FreeverbReverb& r, const juce::Reverb::Parameters& p) { r.setParameters (toOurs (p)); });
+            }
+        }
+    }
 }
 
-// The processor's biquads run without the lock of juce::IIRFilter; their output must not change.
-TEST (SingleThreadedIIRFilter, IsBitIdenticalToJuceIIRFilter)
+TEST (FreeverbReverb, TheFastestWidthIsTheDefault)
+{
+    chain::FreeverbReverb reverb;
+    EXPECT_EQ (reverb.getVectorWidth(), chain::FreeverbReverb::getBestVectorWidth());
+    EXPECT_TRUE (chain::FreeverbReverb::isSupported (reverb.getVectorWidth()));
+}
+
+// The chain's biquads, run a sample at a time with other stages in the same pass, must
+// give juce::IIRFilter's bits, also before they have coefficients (when they pass through).
+TEST (Biquad, IsBitIdenticalToJuceIIRFilter)
 {
     juce::Random random (7);
     juce::IIRFilter original;
-    juce::SingleThreadedIIRFilter ours;
+    chain::Biquad ours;
     std::vector<float> input, originalOut, oursOut;
 
     for (int block = 0; block < 400; ++block)
     {
-        if (random.nextInt (4) == 0)
+        if (block > 3 && random.nextInt (4) == 0)
         {
             const auto rate = random.nextBool() ? 48000.0 : 44100.0;
             const auto frequency = 20.0 + random.nextDouble() * 20000.0;
@@ -131,6 +206,11 @@ TEST (SingleThreadedIIRFilter, IsBitIdenticalToJuceIIRFilter)
 
         input.resize ((size_t) random.nextInt ({ 1, 2048 }));
         fillNoise (random, input);
+
+        // Quiet stretches let the state decay to where the end of a block snaps it to zero.
+        if (random.nextInt (5) == 0)
+            std::fill (input.begin() + (int) input.size() / 2, input.end(), 0.0f);
+
         originalOut = oursOut = input;
 
         original.processSamples (originalOut.data(), (int) input.size());

@@ -1,4 +1,5 @@
 #include "support/ConvolverSignals.h"
+#include "support/UniformConvolver.h"
 #include "dsp/ConvolutionEngines.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +11,14 @@
 #include <vector>
 
 // Found by argument-dependent lookup, so it has to live beside the class.
-static void PrintTo (PartitionedConvolver::Layout layout, std::ostream* os)
+static void PrintTo (ConvolverLayout layout, std::ostream* os)
 {
-    *os << (layout == PartitionedConvolver::Layout::nonUniform ? "nonUniform" : "uniform");
+    *os << (layout == ConvolverLayout::nonUniform ? "nonUniform" : "uniform");
 }
 
 namespace
 {
-    using Layout = PartitionedConvolver::Layout;
+    using Layout = ConvolverLayout;
 
     using namespace ConvolverSignals;
 
@@ -34,7 +35,8 @@ namespace
     }
 
     /** As runInCalls, in place. */
-    std::vector<float> runInPlaceInCalls (PartitionedConvolver& convolver, std::vector<float> buffer,
+    template <typename Convolver>
+    std::vector<float> runInPlaceInCalls (Convolver& convolver, std::vector<float> buffer,
                                           const std::vector<size_t>& callSizes)
     {
         runInCalls (convolver, buffer.data(), buffer.data(), buffer.size(), callSizes);
@@ -61,7 +63,7 @@ namespace
     {
         const auto [layout, pattern] = GetParam();
 
-        PartitionedConvolver convolver (layout);
+        LayoutConvolver convolver (layout);
         ASSERT_TRUE (convolver.init (pluginBlockSize, getResponse().data(), getResponse().size()));
 
         EXPECT_LT (relativeError (runInCalls (convolver, getInput(), pattern.sizes)), 1.0e-6);
@@ -87,11 +89,11 @@ namespace
     {
         const auto callSizes = randomCallSizes();
 
-        PartitionedConvolver outOfPlace (GetParam());
+        LayoutConvolver outOfPlace (GetParam());
         ASSERT_TRUE (outOfPlace.init (pluginBlockSize, getResponse().data(), getResponse().size()));
         const auto expected = runInCalls (outOfPlace, getInput(), callSizes);
 
-        PartitionedConvolver inPlace (GetParam());
+        LayoutConvolver inPlace (GetParam());
         ASSERT_TRUE (inPlace.init (pluginBlockSize, getResponse().data(), getResponse().size()));
 
         EXPECT_EQ (runInPlaceInCalls (inPlace, getInput(), callSizes), expected);
@@ -99,7 +101,7 @@ namespace
 
     TEST_P (ConvolverLayouts, InitDiscardsPreviousResponseAndState)
     {
-        PartitionedConvolver convolver (GetParam());
+        LayoutConvolver convolver (GetParam());
         const auto other = makeDecayingNoise (5000, 9);
         ASSERT_TRUE (convolver.init (1024, other.data(), other.size()));
         runInCalls (convolver, makeNoise (4321, 10), { 100 });
@@ -122,7 +124,7 @@ namespace
         {
             SCOPED_TRACE (c.name);
 
-            PartitionedConvolver convolver (GetParam());
+            LayoutConvolver convolver (GetParam());
             ASSERT_TRUE (convolver.init (pluginBlockSize, c.ir, c.length));
 
             const auto output = runInCalls (convolver, getInput(), { 300 });
@@ -145,7 +147,7 @@ namespace
             SCOPED_TRACE (c.name);
 
             // A working convolver first, so that a failed init must also drop it.
-            PartitionedConvolver convolver (GetParam());
+            LayoutConvolver convolver (GetParam());
             ASSERT_TRUE (convolver.init (pluginBlockSize, h.data(), h.size()));
             runInCalls (convolver, makeNoise (1000, 4), { 256 });
 

@@ -78,7 +78,8 @@ namespace ConvolverSignals
 
     /** Processes length samples from input into output (which may be the same) in calls
         of the given sizes, cycling through them. */
-    inline void runInCalls (PartitionedConvolver& convolver, const float* input, float* output, size_t length,
+    template <typename Convolver>
+    void runInCalls (Convolver& convolver, const float* input, float* output, size_t length,
                             const std::vector<size_t>& callSizes)
     {
         for (size_t call = 0, pos = 0; pos < length; ++call)
@@ -91,7 +92,8 @@ namespace ConvolverSignals
 
     /** Feeds input through the convolver in calls of the given sizes, cycling
         through them, out of place. */
-    inline std::vector<float> runInCalls (PartitionedConvolver& convolver, const std::vector<float>& input,
+    template <typename Convolver>
+    std::vector<float> runInCalls (Convolver& convolver, const std::vector<float>& input,
                                           const std::vector<size_t>& callSizes)
     {
         std::vector<float> output (input.size(), 0.0f);

@@ -1,5 +1,6 @@
 #include "support/BlockRunner.h"
 #include "support/ConvolverSignals.h"
+#include "support/UniformConvolver.h"
 #include "support/DrumHits.h"
 #include "support/MessageLoop.h"
 #include "support/NonFinite.h"
@@ -290,13 +291,13 @@ TEST (ManyInstances, TwoHundredBuiltAndRunOnSeveralThreadsAtOnce)
 namespace
 {
     using namespace ConvolverSignals;
-    using Layout = PartitionedConvolver::Layout;
+    using Layout = ConvolverLayout;
 }
 
 TEST (ConvolverThreads, ConcurrentConstructionGivesWorkingConvolvers)
 {
     constexpr int numThreads = 8, perThread = 4;
-    std::vector<std::vector<PartitionedConvolver>> convolvers (numThreads);
+    std::vector<std::vector<LayoutConvolver>> convolvers (numThreads);
     std::vector<int> initialised (numThreads, 0);
     std::vector<std::thread> threads;
 
@@ -310,7 +311,7 @@ TEST (ConvolverThreads, ConcurrentConstructionGivesWorkingConvolvers)
 
                 // One short-lived instance as well, so that plans are destroyed while
                 // other threads create theirs.
-                PartitionedConvolver scratch (layout);
+                LayoutConvolver scratch (layout);
                 scratch.init (1024, getResponse().data(), 3000);
 
                 convolvers[(size_t) t].emplace_back (layout);

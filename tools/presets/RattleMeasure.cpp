@@ -136,7 +136,7 @@ namespace
 
         OndravellAudioProcessor processor;
         processor.setStateInformation (state.getData(), (int) state.getSize());
-        const auto dryGain = processor.getDryGain();
+        const auto dryGain = processor.getChainBlend().dryGain();
 
         const auto rendered = readAudioFile (renderedFile);
 

@@ -68,7 +68,7 @@ void FileRender::render (OutputFiles& outputs, const Renderer::ProgressCallback&
     std::optional<PlotRecorder> plot;
 
     if (plotFile != juce::File())
-        plot.emplace (numChannels, sampleRate, job.inputLength, job.inputLength + job.tailLength, processor.getDryGain());
+        plot.emplace (numChannels, sampleRate, job.inputLength, job.inputLength + job.tailLength, processor.getChainBlend().dryGain());
 
     Renderer::Result result;
 

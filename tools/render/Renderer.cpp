@@ -27,6 +27,9 @@ Renderer::Result Renderer::render (OndravellAudioProcessor& processor, const Job
     juce::MidiBuffer midi;
     Result result;
 
+    // The chain counts the input samples it had to silence; the tail it adds is silence.
+    const auto nonFiniteBefore = processor.getChain().getNumNonFiniteInputSamples();
+
     for (juce::int64 start = 0; start < totalLength; start += stretchLength)
     {
         const auto length = (int) juce::jmin ((juce::int64) stretchLength, totalLength - start);
@@ -46,12 +49,6 @@ Renderer::Result Renderer::render (OndravellAudioProcessor& processor, const Job
             if (fromInput < length)
                 input.clear (channel, fromInput, length - fromInput);
 
-            const auto* samples = input.getReadPointer (channel);
-
-            for (int i = 0; i < fromInput; ++i)
-                if (! std::isfinite (samples[i]))
-                    ++result.nonFiniteInputSamples;
-
             output.copyFrom (channel, 0, input, channel, 0, length);
         }
 
@@ -70,6 +67,7 @@ Renderer::Result Renderer::render (OndravellAudioProcessor& processor, const Job
     }
 
     processor.releaseResources();
+    result.nonFiniteInputSamples = processor.getChain().getNumNonFiniteInputSamples() - nonFiniteBefore;
     return result;
 }
 

@@ -3,12 +3,12 @@
 #include "support/DrumHits.h"
 #include "support/NonFinite.h"
 #include "support/ProcessorFixture.h"
-#include "dsp/ChainLimits.h"
+#include "parameters/ChainLimits.h"
 
 #include <cmath>
 #include <limits>
 
-/*  The signal chain as processBlock runs it: what each parameter does to the sound,
+/*  The signal chain as processBlock runs it, through the parameters: what each one does to the sound,
     what it must never do (allocate, go non-finite), and the tail hosts are told of.
 */
 namespace
@@ -168,7 +168,7 @@ TEST (SignalChain, OnlyWetPanAndGainActWithoutARecompute)
     buffer.clear();
     processor.processBlock (buffer, midi);
 
-    const auto attackBefore = processor.getEnvelopeNoise().attackCoefficient;
+    const auto attackBefore = processor.getChain().getEnvelopeNoise().attackCoefficient;
 
     // Values that land while a block runs are stored, but the flag only counts from the next block.
     processor.attackParam->value = 50.0f;
@@ -179,12 +179,12 @@ TEST (SignalChain, OnlyWetPanAndGainActWithoutARecompute)
     buffer.makeCopyOf (input);
     processor.processBlock (buffer, midi);
 
-    EXPECT_EQ (processor.getEnvelopeNoise().attackCoefficient, attackBefore);
+    EXPECT_EQ (processor.getChain().getEnvelopeNoise().attackCoefficient, attackBefore);
     EXPECT_NEAR (buffer.getSample (0, 10), input.getSample (0, 10) * 0.251189f, 1.0e-6f);
 
     processor.parametersChanged = true;
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getEnvelopeNoise().attackCoefficient, EnvelopeNoise::coefficientFor (50.0f, sampleRate));
+    EXPECT_EQ (processor.getChain().getEnvelopeNoise().attackCoefficient, EnvelopeNoise::coefficientFor (50.0f, sampleRate));
 }
 
 TEST (SignalChain, EnvelopeKeepsItsCoefficientsAcrossARateChangeUntilTheNextUpdate)
@@ -195,16 +195,16 @@ TEST (SignalChain, EnvelopeKeepsItsCoefficientsAcrossARateChangeUntilTheNextUpda
     juce::MidiBuffer midi;
     buffer.clear();
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getEnvelopeNoise().releaseCoefficient, EnvelopeNoise::coefficientFor (80.0f, 44100.0));
+    EXPECT_EQ (processor.getChain().getEnvelopeNoise().releaseCoefficient, EnvelopeNoise::coefficientFor (80.0f, 44100.0));
 
     processor.setRateAndBufferSizeDetails (96000.0, 32);
     processor.prepareToPlay (96000.0, 32);
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getEnvelopeNoise().releaseCoefficient, EnvelopeNoise::coefficientFor (80.0f, 44100.0));
+    EXPECT_EQ (processor.getChain().getEnvelopeNoise().releaseCoefficient, EnvelopeNoise::coefficientFor (80.0f, 44100.0));
 
     processor.releaseParam->setValue (processor.releaseParam->getValue());
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getEnvelopeNoise().releaseCoefficient, EnvelopeNoise::coefficientFor (80.0f, 96000.0));
+    EXPECT_EQ (processor.getChain().getEnvelopeNoise().releaseCoefficient, EnvelopeNoise::coefficientFor (80.0f, 96000.0));
 }
 
 TEST (SignalChain, EmptyBlockRunsThePendingUpdateOnly)
@@ -216,7 +216,7 @@ TEST (SignalChain, EmptyBlockRunsThePendingUpdateOnly)
     EXPECT_TRUE (prepared.processor.parametersChanged);
     prepared.processor.processBlock (empty, midi);
     EXPECT_FALSE (prepared.processor.parametersChanged);
-    EXPECT_EQ (prepared.processor.getEnvelopeNoise().attackCoefficient, EnvelopeNoise::coefficientFor (8.0f, sampleRate));
+    EXPECT_EQ (prepared.processor.getChain().getEnvelopeNoise().attackCoefficient, EnvelopeNoise::coefficientFor (8.0f, sampleRate));
 }
 
 //==============================================================================
@@ -397,7 +397,7 @@ TEST (ValuesOutsideTheRange, TheChainUsesWhatTheParameterHoldsWhereThatIsSafe)
         juce::MidiBuffer midi;
         processor.processBlock (empty, midi);
 
-        const auto& envelope = processor.getEnvelopeNoise();
+        const auto& envelope = processor.getChain().getEnvelopeNoise();
         EXPECT_NEAR (c.attack ? envelope.attackCoefficient : envelope.releaseCoefficient,
                      EnvelopeNoise::coefficientFor (c.expectedMs, sampleRate), 1.0e-6f);
     }
@@ -501,7 +501,7 @@ TEST (TailLength, HostsAreToldTheLongerTailOfLongerSettings)
     processor.roomSizeParam->setValue (1.0e9f);
     processor.mixParam->setValue (1.0f);
     EXPECT_TRUE (std::isfinite (processor.getTailLengthSeconds()));
-    EXPECT_LE (processor.getTailLengthSeconds() * ChainLimits::maxSampleRate, (double) std::numeric_limits<int>::max());
+    EXPECT_LE (processor.getTailLengthSeconds() * RattleChain::maxSampleRate, (double) std::numeric_limits<int>::max());
 }
 
 TEST (SignalChain, AllocatesNothingFromTheFirstBlockOnWhenBlocksOrChannelsChange)

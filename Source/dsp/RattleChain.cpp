@@ -1,0 +1,290 @@
+#include "RattleChain.h"
+#include "EmbeddedImpulseResponse.h"
+
+#include <cmath>
+
+namespace
+{
+    constexpr size_t convolverPartitionSize = 2048;
+    constexpr float convolutionScale = 0.125f;
+    constexpr float noiseScale = 0.5f;
+
+    // The block the chain is ready for before a host announces one, and the most it
+    // sets aside for however large a block a host announces; longer blocks are
+    // processed in pieces of that size.
+    constexpr int defaultMaxBlockSize = 1024;
+    constexpr int largestPreparedBlockSize = 16384;
+    constexpr int maxChainChannels = 2;
+
+    // The largest host block the convolver makes its first partition. Hosts often
+    // split the block they announced (at automation points, loop ends), and every
+    // call that ends inside a first partition transforms it again, so a very long
+    // first partition would make those calls expensive; beyond this size a longer
+    // one saves little.
+    constexpr int largestConvolverHostBlock = 1024;
+
+    // Above this fraction of the sample rate a low- or high-pass design stops being
+    // meaningful (and the three frequency parameters reach 20 kHz, past Nyquist at 32 kHz).
+    constexpr double maxCutoffOverSampleRate = 0.49;
+
+    constexpr double tailFloorDecibels = 100.0;
+
+    // Hosts turn the tail into a sample count held in 32 bits; this keeps it there
+    // at any usable rate, and is longer than any setting in reach of a knob needs.
+    constexpr double maxTailSeconds = 600.0;
+}
+
+//==============================================================================
+RattleChain::RattleChain()
+{
+    dryBuffer.setSize (maxChainChannels, defaultMaxBlockSize);
+
+    // Without a readable response the convolver stays empty and the chain runs on silence.
+    if (EmbeddedImpulseResponse::decode (irBuffer, impulseResponseSampleRate))
+        convolver.init (convolverPartitionSize, irBuffer.getReadPointer (0), (size_t) irBuffer.getNumSamples());
+}
+
+void RattleChain::prepare (double newSampleRate, int maximumBlockSize)
+{
+    // Every buffer the audio thread uses is sized here; a block larger than announced
+    // is then processed in pieces rather than grow one.
+    if (maximumBlockSize > 0)
+    {
+        dryBuffer.setSize (maxChainChannels, juce::jmin (maximumBlockSize, largestPreparedBlockSize));
+
+        // Laying the response out again clears the convolver's history, so it happens
+        // only when the block it is laid out for changes.
+        const auto convolverBlockSize = juce::jmin (dryBuffer.getNumSamples(), largestConvolverHostBlock);
+
+        if (convolverBlockSize != convolverLaidOutFor)
+        {
+            convolver.prepareForHostBlockSize ((size_t) convolverBlockSize);
+            convolverLaidOutFor = convolverBlockSize;
+        }
+    }
+
+    // Until a usable rate comes, the envelope runs unsmoothed and the filters and the
+    // reverb keep what they had: the reverb would be left with empty delay lines.
+    if (! isUsableSampleRate (newSampleRate))
+    {
+        sampleRate = 0.0;
+        return;
+    }
+
+    sampleRate = newSampleRate;
+    updateFilters();
+
+    reverb.setSampleRate (sampleRate);
+    reverb.reset();
+    reverb.setParameters (reverbParams);
+}
+
+void RattleChain::set (const Settings& newSettings) noexcept
+{
+    settings = newSettings;
+
+    envelopeNoise.attackCoefficient  = EnvelopeNoise::coefficientFor (settings.attackMs,  sampleRate);
+    envelopeNoise.releaseCoefficient = EnvelopeNoise::coefficientFor (settings.releaseMs, sampleRate);
+
+    updateFilters();
+
+    reverbParams.damping  = settings.damping;
+    reverbParams.roomSize = settings.roomSize;
+    reverbParams.width    = settings.width;
+    reverbParams.dryLevel = 1.0f - settings.mix;
+    reverbParams.wetLevel = settings.mix;
+    reverb.setParameters (reverbParams);
+}
+
+void RattleChain::updateFilters() noexcept
+{
+    if (! isUsableSampleRate (sampleRate))
+        return;
+
+    const auto nyquistLimit = sampleRate * maxCutoffOverSampleRate;
+    const auto lpPre  = juce::jmin (settings.lpPreHz,  nyquistLimit);
+    const auto lpPost = juce::jmin (settings.lpPostHz, nyquistLimit);
+    const auto hpPost = juce::jmin (settings.hpPostHz, nyquistLimit);
+
+    preLowPass.setCoefficients    (juce::IIRCoefficients::makeLowPass  (sampleRate, lpPre));
+    postLowPassL.setCoefficients  (juce::IIRCoefficients::makeLowPass  (sampleRate, lpPost));
+    postHighPassL.setCoefficients (juce::IIRCoefficients::makeHighPass (sampleRate, hpPost));
+    postLowPassR.setCoefficients  (juce::IIRCoefficients::makeLowPass  (sampleRate, lpPost));
+    postHighPassR.setCoefficients (juce::IIRCoefficients::makeHighPass (sampleRate, hpPost));
+}
+
+//==============================================================================
+double RattleChain::getTailSeconds (const Settings& tailSettings, double rate) const noexcept
+{
+    if (! isUsableSampleRate (rate))
+        return 0.0;
+
+    const auto decadesToFloor = tailFloorDecibels / 20.0;
+
+    // The envelope falls by its release coefficient every sample; one that rounds to 1
+    // (an absurdly long release) never falls, and the cap below takes over.
+    const auto releaseFallPerSample = -std::log ((double) EnvelopeNoise::coefficientFor (tailSettings.releaseMs, rate));
+    const auto releaseSeconds = releaseFallPerSample > 0.0 ? decadesToFloor * std::log (10.0) / releaseFallPerSample / rate
+                                                           : maxTailSeconds;
+
+    const auto reverbSeconds = tailSettings.mix != 0.0f ? chain::FreeverbReverb::decaySeconds (tailSettings.roomSize, tailFloorDecibels)
+                                                        : 0.0;
+
+    const auto seconds = (double) irBuffer.getNumSamples() / rate + releaseSeconds + reverbSeconds;
+    return juce::jlimit (0.0, maxTailSeconds, seconds);
+}
+
+//==============================================================================
+void RattleChain::process (const Channels& channels, int numSamples) noexcept
+{
+    if (numSamples <= 0 || channels.left == nullptr)
+        return;
+
+    const auto gain = blend.gain();
+    const auto pieceSize = dryBuffer.getNumSamples();
+
+    for (int start = 0; start < numSamples; start += pieceSize)
+    {
+        const auto length = juce::jmin (pieceSize, numSamples - start);
+        const Channels piece { channels.left + start,
+                               channels.right != nullptr ? channels.right + start : nullptr,
+                               channels.numOutputs };
+
+        takeInput (piece, length);
+        convolveFirstChannel (piece.left, length);
+        replaceWithBandLimitedNoise (piece, length);
+        reverberate (piece, length);
+        blendWithDryAndApplyGain (piece, length, gain);
+    }
+}
+
+void RattleChain::takeInput (const Channels& channels, int numSamples) noexcept
+{
+    // Samples that are not finite count as silence in both paths.
+    inputCleaning.clean (channels.left, numSamples);
+    juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (0), channels.left, numSamples);
+
+    if (channels.right != nullptr)
+    {
+        inputCleaning.clean (channels.right, numSamples);
+        juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (1), channels.right, numSamples);
+    }
+}
+
+void RattleChain::convolveFirstChannel (float* left, int numSamples) noexcept
+{
+    convolver.process (left, left, (size_t) numSamples);
+    juce::FloatVectorOperations::multiply (left, convolutionScale, numSamples);
+}
+
+// The low-pass, the envelope, the noise and both channels' band-limiting run in one
+// pass, sample by sample, so that their recursions overlap rather than follow one
+// another. The noise replaces the first channel and, when there is one, the second.
+// The stages work on local copies, which the compiler can keep in registers: the
+// block's samples could otherwise alias their state, and every sample would store
+// and reload it.
+void RattleChain::replaceWithBandLimitedNoise (const Channels& channels, int numSamples) noexcept
+{
+    // The five filters get their coefficients together; until then they pass the signal through.
+    if (preLowPass.hasCoefficients())
+        replaceWithBandLimitedNoise<true> (channels, numSamples);
+    else
+        replaceWithBandLimitedNoise<false> (channels, numSamples);
+}
+
+template <bool filtersHaveCoefficients>
+void RattleChain::replaceWithBandLimitedNoise (const Channels& channels, int numSamples) noexcept
+{
+    const auto filter = [] (chain::Biquad& biquad, float in) noexcept
+    {
+        if constexpr (filtersHaveCoefficients)
+            return biquad.processSampleWithCoefficients (in);
+        else
+            return biquad.processSample (in);
+    };
+
+    auto envelope = envelopeNoise;
+    auto seed = envelopeNoise.random.getSeed();
+    auto lowPass = preLowPass;
+    auto lowPassL = postLowPassL, highPassL = postHighPassL;
+    auto* left = channels.left;
+    auto* right = channels.right;
+
+    // The second channel gets the same noise, so while its filters are in the same state
+    // as the first's (as they are unless a block came with one channel) its output is the
+    // first's, bit for bit, and is copied rather than computed again.
+    const auto rightFollowsLeft = right != nullptr
+                               && postLowPassR.isInTheSameStateAs (postLowPassL)
+                               && postHighPassR.isInTheSameStateAs (postHighPassL);
+
+    if (right != nullptr && ! rightFollowsLeft)
+    {
+        auto lowPassR = postLowPassR, highPassR = postHighPassR;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto noise = noiseScale * envelope.processSample (filter (lowPass, left[i]), seed);
+            left[i]  = filter (highPassL, filter (lowPassL, noise));
+            right[i] = filter (highPassR, filter (lowPassR, noise));
+        }
+
+        lowPassR.endBlock();
+        highPassR.endBlock();
+        postLowPassR = lowPassR;
+        postHighPassR = highPassR;
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto noise = noiseScale * envelope.processSample (filter (lowPass, left[i]), seed);
+            left[i] = filter (highPassL, filter (lowPassL, noise));
+        }
+    }
+
+    lowPass.endBlock();
+    lowPassL.endBlock();
+    highPassL.endBlock();
+
+    envelopeNoise = envelope;
+    envelopeNoise.random.setSeed (seed);
+    preLowPass = lowPass;
+    postLowPassL = lowPassL;
+    postHighPassL = highPassL;
+
+    if (rightFollowsLeft)
+    {
+        juce::FloatVectorOperations::copy (right, left, numSamples);
+        postLowPassR = lowPassL;
+        postHighPassR = highPassL;
+    }
+}
+
+void RattleChain::reverberate (const Channels& channels, int numSamples) noexcept
+{
+    if (channels.numOutputs == 1)
+        reverb.processMono (channels.left, numSamples);
+    else if (channels.numOutputs == 2 && channels.right != nullptr)
+        reverb.processStereo (channels.left, channels.right, numSamples);
+}
+
+void RattleChain::blendWithDryAndApplyGain (const Channels& channels, int numSamples, float gain) noexcept
+{
+    const auto* dryLeft = dryBuffer.getReadPointer (0);
+    const auto* dryRight = dryBuffer.getReadPointer (1);
+    const auto wet = blend.wet, pan = blend.pan;
+    const auto stereoOut = channels.numOutputs >= 2 && channels.right != nullptr;
+
+    for (int i = 0; i < numSamples; ++i)
+        channels.left[i] = (1.0f - pan) * (wet * channels.left[i]) + (1.0f - wet) * dryLeft[i];
+
+    juce::FloatVectorOperations::multiply (channels.left, gain, numSamples);
+
+    if (stereoOut)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            channels.right[i] = (1.0f - wet) * dryRight[i] + (wet * channels.right[i]) * pan;
+
+        juce::FloatVectorOperations::multiply (channels.right, gain, numSamples);
+    }
+}

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "Biquad.h"
+#include "EnvelopeNoise.h"
+#include "FreeverbReverb.h"
+#include "InputCleaning.h"
+#include "PartitionedConvolver.h"
+
+//==============================================================================
+/**
+    The signal chain, on its own: the first input channel is convolved with the
+    snare response and low-passed, drives an envelope that scales noise, and the
+    noise, band-limited and reverberated, is balanced between the channels and
+    blended with the untouched input.
+
+    It knows nothing of parameters: it takes plain settings, already made safe
+    by whoever read them. prepare() sizes everything the audio thread uses;
+    set(), setBlend() and process() allocate nothing, lock nothing and do no I/O.
+*/
+class RattleChain
+{
+public:
+    /** What the chain recomputes its stages from. Cut-offs may lie above Nyquist;
+        the chain keeps the filter designs below it. */
+    struct Settings
+    {
+        float attackMs = 8.0f, releaseMs = 80.0f;
+        double lpPreHz = 100.0, lpPostHz = 7000.0, hpPostHz = 450.0;
+        float roomSize = 0.0f, damping = 1.0f, mix = 0.1f, width = 0.0f;
+    };
+
+    /** The final balance, blend and gain, taken afresh for every block. */
+    struct Blend
+    {
+        float wet = 0.1f, pan = 0.5f, gainDecibels = 0.0f;
+
+        float gain() const noexcept      { return juce::Decibels::decibelsToGain (gainDecibels); }
+
+        /** The factor of the untouched input in the output. */
+        float dryGain() const noexcept   { return (1.0f - wet) * gain(); }
+    };
+
+    /** The block's channels: the first, the second when the input has one, and how
+        many channels the output takes. */
+    struct Channels
+    {
+        float* left;
+        float* right;
+        int numOutputs;
+    };
+
+    //==============================================================================
+    /** The lowest rate the chain is designed for. Below about 196 Hz the reverb's
+        shortest delay line rounds down to nothing; this leaves a wide margin. */
+    static constexpr double minSampleRate = 1000.0;
+
+    /** Well above any rate a host runs at; the reverb sizes its delay lines from the
+        rate, so an absurd one would make prepare allocate without bound. */
+    static constexpr double maxSampleRate = 1.0e6;
+
+    /** False for rates no stage can be designed for, which some hosts pass while
+        setting up: too low, too high, NaN or infinite. */
+    static bool isUsableSampleRate (double sampleRate) noexcept
+    {
+        return sampleRate >= minSampleRate && sampleRate <= maxSampleRate;
+    }
+
+    //==============================================================================
+    /** Decodes the built-in response and lays it out for an unknown host block. */
+    RattleChain();
+
+    /** Sizes the buffers for blocks of up to maximumBlockSize samples (longer ones are
+        processed in pieces), lays the response out for that block and, at a usable
+        rate, designs the filters from the last settings and clears the reverb.
+        Allocates: never call it while process() may run. */
+    void prepare (double sampleRate, int maximumBlockSize);
+
+    /** Recomputes the envelope, the filters (keeping their state) and the reverb for
+        new settings, at the rate last prepared. */
+    void set (const Settings&) noexcept;
+
+    void setBlend (const Blend& newBlend) noexcept      { blend = newBlend; }
+
+    /** Runs the chain in place over numSamples samples of the channels, in five steps:
+        take the input, convolve the first channel, replace both with band-limited
+        envelope noise, reverberate, blend with the dry input and apply the gain. */
+    void process (const Channels&, int numSamples) noexcept;
+
+    /** Makes the rattle reproducible; call it before processing starts. */
+    void setNoiseSeed (juce::int64 seed) noexcept       { envelopeNoise.random.setSeed (seed); }
+
+    //==============================================================================
+    /** How long the output goes on after the input stops, at a sample rate and for
+        some settings: the response's length, the envelope's release down by 100 dB
+        and, when the reverb is mixed in, its decay by 100 dB. */
+    double getTailSeconds (const Settings&, double sampleRate) const noexcept;
+
+    /** The rate the built-in response was recorded at. */
+    double getImpulseResponseSampleRate() const noexcept    { return impulseResponseSampleRate; }
+
+    /** How many input samples were not finite (and counted as silence) so far. */
+    std::int64_t getNumNonFiniteInputSamples() const noexcept   { return inputCleaning.getNumNonFinite(); }
+
+    /** The envelope follower's current coefficients and state, for inspection. */
+    const EnvelopeNoise& getEnvelopeNoise() const noexcept  { return envelopeNoise; }
+
+private:
+    //==============================================================================
+    void updateFilters() noexcept;
+
+    // The steps, in order, over one piece of a block.
+    void takeInput (const Channels&, int numSamples) noexcept;
+    void convolveFirstChannel (float* left, int numSamples) noexcept;
+    void replaceWithBandLimitedNoise (const Channels&, int numSamples) noexcept;
+    template <bool filtersHaveCoefficients>
+    void replaceWithBandLimitedNoise (const Channels&, int numSamples) noexcept;
+    void reverberate (const Channels&, int numSamples) noexcept;
+    void blendWithDryAndApplyGain (const Channels&, int numSamples, float gain) noexcept;
+
+    //==============================================================================
+    juce::AudioBuffer<float> irBuffer;
+    double impulseResponseSampleRate = 44100.0;
+    juce::AudioBuffer<float> dryBuffer;
+    InputCleaning inputCleaning;
+
+    // The rate the stages were last designed for; 0 until a usable one is prepared.
+    double sampleRate = 0.0;
+    Settings settings;
+    Blend blend;
+
+    EnvelopeNoise envelopeNoise;
+    PartitionedConvolver convolver;
+    int convolverLaidOutFor = 0;
+    chain::Biquad preLowPass;
+    chain::Biquad postLowPassL, postHighPassL;
+    chain::Biquad postLowPassR, postHighPassR;
+    chain::FreeverbReverb reverb;
+    chain::FreeverbReverb::Parameters reverbParams;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RattleChain)
+};
