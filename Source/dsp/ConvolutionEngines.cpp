@@ -53,14 +53,19 @@ namespace convolution
             startBlock();
     }
 
-    void UniformStage::processBlock (OutputAccumulator& output) noexcept
+    void UniformStage::transformNewestBlock (const float* window) noexcept
     {
         newest = (newest + 1) % numPartitions;
-        fft.forward (inputWindow.get(), inputSpectra[newest]);
+        fft.forward (window, inputSpectra[newest]);
 
+        // The blocks' spectra from the newest back, each against its partition.
         for (size_t p = 0; p < numPartitions; ++p)
             orderedInputs[p] = inputSpectra[(newest + numPartitions - p) % numPartitions];
+    }
 
+    void UniformStage::processBlock (OutputAccumulator& output) noexcept
+    {
+        transformNewestBlock (inputWindow.get());
         multiplyAccumulate (orderedInputs.data(), partitions, 0, numPartitions, nullptr, sum[0], fft.getNumSpectrumFloats());
         fft.inverse (sum[0], outputWindow.get());
 
@@ -91,13 +96,7 @@ namespace convolution
             return;
 
         if (ticksSinceBlock == forwardTick)
-        {
-            newest = (newest + 1) % numPartitions;
-            fft.forward (pendingWindow.get(), inputSpectra[newest]);
-
-            for (size_t p = 0; p < numPartitions; ++p)
-                orderedInputs[p] = inputSpectra[(newest + numPartitions - p) % numPartitions];
-        }
+            transformNewestBlock (pendingWindow.get());
 
         // An equal share of the bins on every tick from the forward to the inverse transform.
         const auto numSteps = inverseTick - forwardTick + 1;
@@ -143,8 +142,8 @@ namespace convolution
         // The slot of the oldest block is free: the older blocks' sum no longer needs it.
         // Samples of the current block that have not arrived yet only reach outputs
         // after them, which are not read here.
-        const float* current = inputSpectra[(newest + 1) % numPartitions];
-        fft.forward (window.get(), inputSpectra[(newest + 1) % numPartitions]);
+        auto* current = inputSpectra[(newest + 1) % numPartitions];
+        fft.forward (window.get(), current);
         multiplyAccumulate (&current, partitions, 0, 1, olderBlocks[0], sum[0], numFloats);
         fft.inverse (sum[0], result.get());
 

@@ -104,6 +104,7 @@ namespace convolution
         void processBlock (OutputAccumulator& output) noexcept;
         void startBlock() noexcept;
         void runStep (OutputAccumulator& output) noexcept;
+        void transformNewestBlock (const float* window) noexcept;
 
         size_t blockSize, offset, numPartitions, chunkSize;
         bool spread;

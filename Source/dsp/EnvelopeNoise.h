@@ -4,6 +4,9 @@
 
 #include <limits>
 
+namespace chain
+{
+
 //==============================================================================
 /**
     An envelope follower driving a noise source: each input sample moves the
@@ -66,3 +69,5 @@ public:
     juce::Random random;
     float envelope = 0.0f;
 };
+
+} // namespace chain

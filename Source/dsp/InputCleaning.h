@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+namespace chain
+{
+
 //==============================================================================
 /**
     Makes the host's input safe for the chain, and counts what it had to silence.
@@ -51,3 +54,5 @@ private:
     static constexpr std::uint32_t maxMagnitudeBits = 0x49742400u;   // the bits of 1.0e6f
     std::int64_t numNonFinite = 0;
 };
+
+} // namespace chain

@@ -83,8 +83,8 @@ void RattleChain::set (const Settings& newSettings) noexcept
 {
     settings = newSettings;
 
-    envelopeNoise.attackCoefficient  = EnvelopeNoise::coefficientFor (settings.attackMs,  sampleRate);
-    envelopeNoise.releaseCoefficient = EnvelopeNoise::coefficientFor (settings.releaseMs, sampleRate);
+    envelopeNoise.attackCoefficient  = chain::EnvelopeNoise::coefficientFor (settings.attackMs,  sampleRate);
+    envelopeNoise.releaseCoefficient = chain::EnvelopeNoise::coefficientFor (settings.releaseMs, sampleRate);
 
     updateFilters();
 
@@ -123,7 +123,7 @@ double RattleChain::getTailSeconds (const Settings& tailSettings, double rate) c
 
     // The envelope falls by its release coefficient every sample; one that rounds to 1
     // (an absurdly long release) never falls, and the cap below takes over.
-    const auto releaseFallPerSample = -std::log ((double) EnvelopeNoise::coefficientFor (tailSettings.releaseMs, rate));
+    const auto releaseFallPerSample = -std::log ((double) chain::EnvelopeNoise::coefficientFor (tailSettings.releaseMs, rate));
     const auto releaseSeconds = releaseFallPerSample > 0.0 ? decadesToFloor * std::log (10.0) / releaseFallPerSample / rate
                                                            : maxTailSeconds;
 

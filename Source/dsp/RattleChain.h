@@ -104,7 +104,7 @@ public:
     std::int64_t getNumNonFiniteInputSamples() const noexcept   { return inputCleaning.getNumNonFinite(); }
 
     /** The envelope follower's current coefficients and state, for inspection. */
-    const EnvelopeNoise& getEnvelopeNoise() const noexcept  { return envelopeNoise; }
+    const chain::EnvelopeNoise& getEnvelopeNoise() const noexcept  { return envelopeNoise; }
 
 private:
     //==============================================================================
@@ -123,14 +123,14 @@ private:
     juce::AudioBuffer<float> irBuffer;
     double impulseResponseSampleRate = 44100.0;
     juce::AudioBuffer<float> dryBuffer;
-    InputCleaning inputCleaning;
+    chain::InputCleaning inputCleaning;
 
     // The rate the stages were last designed for; 0 until a usable one is prepared.
     double sampleRate = 0.0;
     Settings settings;
     Blend blend;
 
-    EnvelopeNoise envelopeNoise;
+    chain::EnvelopeNoise envelopeNoise;
     PartitionedConvolver convolver;
     int convolverLaidOutFor = 0;
     chain::Biquad preLowPass;

@@ -10,12 +10,12 @@ TEST (EnvelopeNoise, CoefficientsFollowTheOnePoleFormula)
     for (auto c : { Case { 8.0f, 44100.0, 0.982348f }, Case { 80.0f, 44100.0, 0.998221f },
                     Case { 8.0f, 48000.0, 0.983771f }, Case { 80.0f, 48000.0, 0.998365f },
                     Case { 8.0f, 0.0, 0.0f } })
-        EXPECT_NEAR (EnvelopeNoise::coefficientFor (c.timeMs, c.rate), c.expected, 1.0e-6f) << c.timeMs << " ms at " << c.rate;
+        EXPECT_NEAR (chain::EnvelopeNoise::coefficientFor (c.timeMs, c.rate), c.expected, 1.0e-6f) << c.timeMs << " ms at " << c.rate;
 }
 
 TEST (EnvelopeNoise, LevelIsLimitedWhileTheEnvelopeIsNot)
 {
-    EnvelopeNoise noise;
+    chain::EnvelopeNoise noise;
     noise.attackCoefficient = 0.5f;
     noise.releaseCoefficient = 0.9f;
 
@@ -44,7 +44,7 @@ TEST (EnvelopeNoise, TheInlineNoiseStepIsJuceRandomsNextFloat)
         for (int i = 0; i < 100000; ++i)
         {
             const auto expected = reference.nextFloat();
-            const auto ours = EnvelopeNoise::nextFloat (seed);
+            const auto ours = chain::EnvelopeNoise::nextFloat (seed);
             ASSERT_EQ (std::memcmp (&expected, &ours, sizeof (float)), 0) << "seed " << start << ", step " << i;
             ASSERT_EQ (seed, reference.getSeed());
         }

@@ -9,7 +9,7 @@
 
 TEST (InputCleaning, SilencesWhatIsNotFiniteLimitsWhatIsTooLoudAndKeepsTheRestBitForBit)
 {
-    constexpr auto limit = InputCleaning::maxMagnitude;
+    constexpr auto limit = chain::InputCleaning::maxMagnitude;
     const auto denormal = std::numeric_limits<float>::denorm_min() * 3.0f;
     const auto justAbove = std::nextafter (limit, 2.0f * limit);
 
@@ -30,7 +30,7 @@ TEST (InputCleaning, SilencesWhatIsNotFiniteLimitsWhatIsTooLoudAndKeepsTheRestBi
         for (const auto& c : cases)
             samples.push_back (c.in);
 
-        InputCleaning cleaning;
+        chain::InputCleaning cleaning;
         cleaning.clean (samples.data(), (int) samples.size());
         EXPECT_EQ (cleaning.getNumNonFinite(), 4);
 

@@ -184,7 +184,7 @@ TEST (SignalChain, OnlyWetPanAndGainActWithoutARecompute)
 
     processor.parametersChanged = true;
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getChain().getEnvelopeNoise().attackCoefficient, EnvelopeNoise::coefficientFor (50.0f, sampleRate));
+    EXPECT_EQ (processor.getChain().getEnvelopeNoise().attackCoefficient, chain::EnvelopeNoise::coefficientFor (50.0f, sampleRate));
 }
 
 TEST (SignalChain, EnvelopeKeepsItsCoefficientsAcrossARateChangeUntilTheNextUpdate)
@@ -195,16 +195,16 @@ TEST (SignalChain, EnvelopeKeepsItsCoefficientsAcrossARateChangeUntilTheNextUpda
     juce::MidiBuffer midi;
     buffer.clear();
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getChain().getEnvelopeNoise().releaseCoefficient, EnvelopeNoise::coefficientFor (80.0f, 44100.0));
+    EXPECT_EQ (processor.getChain().getEnvelopeNoise().releaseCoefficient, chain::EnvelopeNoise::coefficientFor (80.0f, 44100.0));
 
     processor.setRateAndBufferSizeDetails (96000.0, 32);
     processor.prepareToPlay (96000.0, 32);
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getChain().getEnvelopeNoise().releaseCoefficient, EnvelopeNoise::coefficientFor (80.0f, 44100.0));
+    EXPECT_EQ (processor.getChain().getEnvelopeNoise().releaseCoefficient, chain::EnvelopeNoise::coefficientFor (80.0f, 44100.0));
 
     processor.releaseParam->setValue (processor.releaseParam->getValue());
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getChain().getEnvelopeNoise().releaseCoefficient, EnvelopeNoise::coefficientFor (80.0f, 96000.0));
+    EXPECT_EQ (processor.getChain().getEnvelopeNoise().releaseCoefficient, chain::EnvelopeNoise::coefficientFor (80.0f, 96000.0));
 }
 
 TEST (SignalChain, EmptyBlockRunsThePendingUpdateOnly)
@@ -216,7 +216,7 @@ TEST (SignalChain, EmptyBlockRunsThePendingUpdateOnly)
     EXPECT_TRUE (prepared.processor.parametersChanged);
     prepared.processor.processBlock (empty, midi);
     EXPECT_FALSE (prepared.processor.parametersChanged);
-    EXPECT_EQ (prepared.processor.getChain().getEnvelopeNoise().attackCoefficient, EnvelopeNoise::coefficientFor (8.0f, sampleRate));
+    EXPECT_EQ (prepared.processor.getChain().getEnvelopeNoise().attackCoefficient, chain::EnvelopeNoise::coefficientFor (8.0f, sampleRate));
 }
 
 //==============================================================================
@@ -399,7 +399,7 @@ TEST (ValuesOutsideTheRange, TheChainUsesWhatTheParameterHoldsWhereThatIsSafe)
 
         const auto& envelope = processor.getChain().getEnvelopeNoise();
         EXPECT_NEAR (c.attack ? envelope.attackCoefficient : envelope.releaseCoefficient,
-                     EnvelopeNoise::coefficientFor (c.expectedMs, sampleRate), 1.0e-6f);
+                     chain::EnvelopeNoise::coefficientFor (c.expectedMs, sampleRate), 1.0e-6f);
     }
 
     // GAIN +18 dB at WET 0 is the input times 7.94, not capped at +12 dB.
