@@ -205,6 +205,23 @@ local function setChanges (proc)
 	end
 end
 
+-- A track with the drum player and then the plug-in, as Ardour's track dialog makes
+-- it by default: the track keeps its channel count.
+local function addTrackWithPlugin (trackName, channels)
+	local pluginName, pluginType = pluginIdentity ()
+	local track = Session:new_audio_track (channels, channels, nil, 1, trackName,
+	                                       ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+	track:set_strict_io (true)
+	local player = ARDOUR.LuaAPI.new_luaproc (Session, playerName)
+	if player:isnil () then fail ("the drum player script was not found") end
+	track:add_processor_by_index (player, 0, nil, true)
+
+	local proc = ARDOUR.LuaAPI.new_plugin (Session, pluginName, pluginType, "")
+	if proc:isnil () then fail ("Ardour cannot load the " .. format .. " plug-in") end
+	if track:add_processor_by_index (proc, 1, nil, true) ~= 0 then fail ("cannot add the plug-in to " .. trackName) end
+	return track, proc
+end
+
 local function waitForCycles ()
 	-- Host changes reach the plug-in in its next process cycles.
 	ARDOUR.LuaAPI.usleep (300000)
@@ -215,21 +232,9 @@ AudioEngine:set_backend ("None (Dummy)", "", "")
 if mode == "create" then
 	if not create_session (dir, name, 44100) then fail ("cannot create session " .. dir) end
 
-	local pluginName, pluginType = pluginIdentity ()
-
 	for _, layout in ipairs ({ { "stereo", 2 }, { "mono", 1 } }) do
 		local trackName, channels = layout[1], layout[2]
-		local track = Session:new_audio_track (channels, channels, nil, 1, trackName,
-		                                       ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
-		-- As Ardour's track dialog makes them by default: the track keeps its channel count.
-		track:set_strict_io (true)
-		local player = ARDOUR.LuaAPI.new_luaproc (Session, playerName)
-		if player:isnil () then fail ("the drum player script was not found") end
-		track:add_processor_by_index (player, 0, nil, true)
-
-		local proc = ARDOUR.LuaAPI.new_plugin (Session, pluginName, pluginType, "")
-		if proc:isnil () then fail ("Ardour cannot load the " .. format .. " plug-in") end
-		if track:add_processor_by_index (proc, 1, nil, true) ~= 0 then fail ("cannot add the plug-in to " .. trackName) end
+		local track = addTrackWithPlugin (trackName, channels)
 		report ("track", trackName, track:n_inputs ():n_audio (), track:n_outputs ():n_audio ())
 	end
 
@@ -272,15 +277,7 @@ elseif mode == "reopen" then
 elseif mode == "presets" then
 	if not create_session (dir, name, 44100) then fail ("cannot create session " .. dir) end
 
-	local pluginName, pluginType = pluginIdentity ()
-	local track = Session:new_audio_track (2, 2, nil, 1, "stereo", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
-	track:set_strict_io (true)
-	local player = ARDOUR.LuaAPI.new_luaproc (Session, playerName)
-	if player:isnil () then fail ("the drum player script was not found") end
-	track:add_processor_by_index (player, 0, nil, true)
-	local proc = ARDOUR.LuaAPI.new_plugin (Session, pluginName, pluginType, "")
-	if proc:isnil () then fail ("Ardour cannot load the " .. format .. " plug-in") end
-	if track:add_processor_by_index (proc, 1, nil, true) ~= 0 then fail ("cannot add the plug-in") end
+	local track, proc = addTrackWithPlugin ("stereo", 2)
 	local plugin = proc:to_insert ():plugin (0)
 
 	for label in string.gmatch (changesText or "", "[^|]+") do
