@@ -6,6 +6,7 @@
 */
 
 #include "BuiltVst2Plugin.h"
+#include "JuceHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -142,19 +143,7 @@ TEST (FactoryPresetFiles, OnePresetFilePerBankEntryForEachFormat)
 //==============================================================================
 TEST (FactoryPresetsInVst3, EveryPresetFileSetsTheBankValues)
 {
-    juce::AudioPluginFormatManager manager;
-    manager.addDefaultFormats();
-    juce::AudioPluginFormat* vst3 = nullptr;
-
-    for (auto* format : manager.getFormats())
-        if (format->getName() == "VST3")
-            vst3 = format;
-
-    ASSERT_NE (vst3, nullptr);
-    juce::OwnedArray<juce::PluginDescription> found;
-    vst3->findAllTypesForFile (found, BuiltPlugins::vst3Bundle());
-    ASSERT_FALSE (found.isEmpty());
-
+    JuceHost host;
     const auto bank = readBank();
     ASSERT_FALSE (bank.empty());
 
@@ -162,7 +151,7 @@ TEST (FactoryPresetsInVst3, EveryPresetFileSetsTheBankValues)
     {
         SCOPED_TRACE (preset.name);
         juce::String error;
-        auto instance = manager.createPluginInstance (*found.getFirst(), 48000.0, 512, error);
+        auto instance = host.load (JuceHost::Format::vst3, error);
         ASSERT_NE (instance, nullptr) << error;
 
         juce::MemoryBlock file;
@@ -197,23 +186,9 @@ TEST (FactoryPresetsInVst3, EveryPresetFileSetsTheBankValues)
 //==============================================================================
 TEST (FactoryPresetsInLv2, EveryPresetOfTheBundleSetsTheBankValues)
 {
-    juce::AudioPluginFormatManager manager;
-    manager.addDefaultFormats();
-    juce::AudioPluginFormat* lv2 = nullptr;
-
-    for (auto* format : manager.getFormats())
-        if (format->getName() == "LV2")
-            lv2 = format;
-
-    ASSERT_NE (lv2, nullptr);
-    // The folder that holds the built bundle, by absolute path; the plug-in by its URI.
-    juce::OwnedArray<juce::PluginDescription> found;
-    lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (BuiltPlugins::lv2Bundle()).getParentDirectory().getFullPathName()), true, false);
-    lv2->findAllTypesForFile (found, BuiltPlugins::lv2Uri());
-    ASSERT_FALSE (found.isEmpty());
-
+    JuceHost host;
     juce::String error;
-    auto instance = manager.createPluginInstance (*found.getFirst(), 48000.0, 512, error);
+    auto instance = host.load (JuceHost::Format::lv2, error);
     ASSERT_NE (instance, nullptr) << error;
 
     // LV2 presets are the programs of JUCE's LV2 host, in no order of ours.

@@ -5,6 +5,7 @@
 */
 
 #include "BuiltPlugins.h"
+#include "JuceHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -17,69 +18,7 @@
 
 namespace
 {
-    enum class Format { vst3, lv2 };
-
-    const char* formatName (Format format)     { return format == Format::vst3 ? "VST3" : "LV2"; }
-
-    juce::AudioPluginFormat* findFormat (juce::AudioPluginFormatManager& manager, const juce::String& name)
-    {
-        for (auto* format : manager.getFormats())
-            if (format->getName() == name)
-                return format;
-
-        return nullptr;
-    }
-
-    /*  One format manager per test; it owns the format objects, and the LV2
-        format keeps the bundles it has read for as long as it lives.
-    */
-    class JuceHost
-    {
-    public:
-        JuceHost()
-        {
-            manager.addDefaultFormats();
-        }
-
-        std::unique_ptr<juce::AudioPluginInstance> load (Format format, juce::String& error)
-        {
-            auto* pluginFormat = findFormat (manager, formatName (format));
-
-            if (pluginFormat == nullptr)
-            {
-                error = juce::String ("no ") + formatName (format) + " format in the manager";
-                return {};
-            }
-
-            juce::OwnedArray<juce::PluginDescription> found;
-
-            if (format == Format::vst3)
-            {
-                pluginFormat->findAllTypesForFile (found, BuiltPlugins::vst3Bundle());
-            }
-            else
-            {
-                // The folder that holds the built bundle, by absolute path; the plug-in by its URI.
-                const juce::File bundle (BuiltPlugins::lv2Bundle());
-                pluginFormat->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false);
-                pluginFormat->findAllTypesForFile (found, BuiltPlugins::lv2Uri());
-            }
-
-            if (found.isEmpty())
-            {
-                error = "the plug-in was not found";
-                return {};
-            }
-
-            return manager.createPluginInstance (*found.getFirst(), sampleRate, blockSize, error);
-        }
-
-        static constexpr double sampleRate = 48000.0;
-        static constexpr int blockSize = 512;
-
-    private:
-        juce::AudioPluginFormatManager manager;
-    };
+    using Format = JuceHost::Format;
 
     void prepareStereo (juce::AudioPluginInstance& instance)
     {
@@ -150,7 +89,7 @@ namespace
             if (instance != nullptr)
                 prepareStereo (*instance);
             else
-                ADD_FAILURE() << formatName (GetParam()) << ": " << error;
+                ADD_FAILURE() << JuceHost::formatName (GetParam()) << ": " << error;
 
             return instance;
         }
@@ -160,7 +99,7 @@ namespace
 
     std::string formatTestName (const ::testing::TestParamInfo<Format>& info)
     {
-        return formatName (info.param);
+        return JuceHost::formatName (info.param);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "BuiltPlugins.h"
 #include "XTestUser.h"
+#include "JuceHost.h"
 #include "editor/EditorLayout.h"
 
 #ifdef ONDRAVELL_VST2_PLUGIN
@@ -342,21 +343,8 @@ namespace
             if (user == nullptr)
                 GTEST_SKIP() << "no X display with the XTest extension";
 
-            manager.addDefaultFormats();
-            juce::AudioPluginFormat* vst3 = nullptr;
-
-            for (auto* format : manager.getFormats())
-                if (format->getName() == "VST3")
-                    vst3 = format;
-
-            ASSERT_NE (vst3, nullptr);
-
-            juce::OwnedArray<juce::PluginDescription> found;
-            vst3->findAllTypesForFile (found, BuiltPlugins::vst3Bundle());
-            ASSERT_FALSE (found.isEmpty());
-
             juce::String error;
-            instance = manager.createPluginInstance (*found.getFirst(), 48000.0, 512, error);
+            instance = host.load (JuceHost::Format::vst3, error);
             ASSERT_NE (instance, nullptr) << error;
 
             auto* release = instance->getParameters()[releaseIndex];
@@ -392,7 +380,7 @@ namespace
         }
 
         std::unique_ptr<XTestUser> user;
-        juce::AudioPluginFormatManager manager;
+        JuceHost host;
         std::unique_ptr<juce::AudioPluginInstance> instance;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         HostRecord record;
