@@ -6,17 +6,8 @@
 
 cmake_minimum_required (VERSION 3.22)
 
-file (REMOVE_RECURSE "${STAGE_DIR}")
-
-execute_process (COMMAND "${CMAKE_COMMAND}" -E env "DESTDIR=${STAGE_DIR}"
-                         "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --component presets
-                 RESULT_VARIABLE install_result
-                 OUTPUT_VARIABLE install_output
-                 ERROR_VARIABLE install_output)
-
-if (NOT install_result EQUAL 0)
-    message (FATAL_ERROR "cmake --install failed:\n${install_output}")
-endif()
+include ("${CMAKE_CURRENT_LIST_DIR}/../../cmake/OndravellStageInstall.cmake")
+ondravell_stage_install (presets)
 
 file (READ "${BANK}" bank)
 string (JSON num_presets LENGTH "${bank}" presets)
