@@ -20,7 +20,8 @@ target_link_libraries (ondravell_juce_settings INTERFACE
 
 # Warnings are errors in our own sources only: JUCE's module sources and the
 # generated binary data are compiled into the same targets, so the flags go on
-# our files rather than on the targets.
+# our files rather than on the targets. Besides -Wall -Wextra they are the warnings
+# JUCE recommends for code built on it (shadowing, sign conversion, and the like).
 function (ondravell_enable_strict_warnings target)
     get_target_property (sources ${target} SOURCES)
     get_target_property (target_dir ${target} SOURCE_DIR)
@@ -32,7 +33,7 @@ function (ondravell_enable_strict_warnings target)
         string (FIND "${absolute}" "${CMAKE_SOURCE_DIR}/" in_project)
         string (FIND "${absolute}" "${CMAKE_BINARY_DIR}/" in_build)
         if (in_project EQUAL 0 AND NOT in_build EQUAL 0 AND absolute MATCHES "\\.(cpp|c)$")
-            set_property (SOURCE "${absolute}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -Wall -Wextra -Werror)
+            set_property (SOURCE "${absolute}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -Wall -Wextra "$<TARGET_PROPERTY:juce::juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>" -Werror)
         endif()
     endforeach()
 endfunction()

@@ -104,7 +104,7 @@ namespace
                          float* const* sums, int numSamples, RunVectors&& runVectors) noexcept
     {
         const auto numVectorSamples = numSamples / vectorSize * vectorSize;
-        float* lines[numChannels][numCombs];
+        float* lines[(size_t) numChannels][(size_t) numCombs];
         int i = 0;
 
         while (i < numVectorSamples)
@@ -134,7 +134,7 @@ namespace
             }
 
             // Only the lines that wrap inside this vector work on copies.
-            alignas (32) float copies[numChannels][numCombs][vectorSize];
+            alignas (32) float copies[(size_t) numChannels][(size_t) numCombs][(size_t) vectorSize];
 
             for (int c = 0; c < numChannels; ++c)
             {
@@ -224,7 +224,7 @@ namespace
                           const float* feedbackLevel, float* const* sums, int offset, int numSamples) noexcept
     {
         const auto one = _mm_set1_ps (1.0f), tiny = _mm_set1_ps (undenormaliser);
-        __m128 last[numChannels][2];
+        __m128 last[(size_t) numChannels][2];
 
         for (int c = 0; c < numChannels; ++c)
         {
@@ -234,7 +234,7 @@ namespace
 
         for (int i = 0; i < numSamples; i += 4)
         {
-            __m128 v[numChannels][numCombs];
+            __m128 v[(size_t) numChannels][(size_t) numCombs];
 
             for (int c = 0; c < numChannels; ++c)
             {
@@ -349,14 +349,14 @@ namespace
                                                     int offset, int numSamples) noexcept
     {
         const auto one = _mm256_set1_ps (1.0f), tiny = _mm256_set1_ps (undenormaliser);
-        __m256 last[numChannels];
+        __m256 last[(size_t) numChannels];
 
         for (int c = 0; c < numChannels; ++c)
             last[c] = _mm256_loadu_ps (channels[c]->last);
 
         for (int i = 0; i < numSamples; i += 8)
         {
-            __m256 v[numChannels][numCombs];
+            __m256 v[(size_t) numChannels][(size_t) numCombs];
 
             for (int c = 0; c < numChannels; ++c)
             {

@@ -40,9 +40,9 @@ public:
     {
         if (drawsAboveDesignResolution (g))
         {
-            if (const auto& doubleImage = getDoubleSizeImage(); doubleImage.isValid())
+            if (const auto& sharper = getDoubleSizeImage(); sharper.isValid())
             {
-                g.drawImage (doubleImage, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(),
+                g.drawImage (sharper, destination.getX(), destination.getY(), destination.getWidth(), destination.getHeight(),
                              source.x * 2, source.y * 2, destination.getWidth() * 2, destination.getHeight() * 2, false);
                 return;
             }

@@ -34,9 +34,7 @@ CustomAudioParameterGeneral::CustomAudioParameterGeneral (juce::String parameter
     : juce::RangedAudioParameter (juce::ParameterID { parameterId },
                                   parameterName,
                                   juce::AudioProcessorParameterWithIDAttributes().withLabel (parameterLabel)),
-      id (std::move (parameterId)),
-      name (std::move (parameterName)),
-      label (std::move (parameterLabel))
+      id (std::move (parameterId))
 {
 }
 

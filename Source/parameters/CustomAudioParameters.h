@@ -25,9 +25,9 @@ public:
     bool isAutomatable() const override               { return automatable; }
     bool isMetaParameter() const override             { return meta; }
 
+    /** The id as the plug-in wrote it; the name and the unit label are the base's
+        (AudioProcessorParameterWithID's `name` and `label`). */
     const juce::String id;
-    const juce::String name;
-    const juce::String label;
     const bool meta = false;
     const bool automatable = true;
 

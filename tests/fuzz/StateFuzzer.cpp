@@ -170,6 +170,9 @@ namespace
     }
 }
 
+// libFuzzer's entry point, which it declares nowhere we can include.
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
 {
     restoreAndCheck (data, (int) size);

@@ -233,9 +233,9 @@ namespace
             return kResultFalse;
         }
 
-        tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+        tresult PLUGIN_API queryInterface (const TUID interfaceId, void** object) override
         {
-            if (isOneOf (iid, { &FUnknown_iid, &Vst::IHostApplication_iid }))
+            if (isOneOf (interfaceId, { &FUnknown_iid, &Vst::IHostApplication_iid }))
             {
                 *object = static_cast<Vst::IHostApplication*> (this);
                 return kResultOk;

@@ -4,12 +4,12 @@
 #include <numeric>
 
 //==============================================================================
-PlotRecorder::LevelColumns::LevelColumns (double sampleRate, juce::int64 totalLength, int numColumns)
-    : hop (juce::jmax (1, juce::roundToInt (sampleRate * 0.001))),
-      hopsPerWindow (juce::jmax (1, juce::roundToInt (levelWindowSeconds * sampleRate / hop))),
-      numHops ((totalLength + hop - 1) / hop),
+PlotRecorder::LevelColumns::LevelColumns (double rate, juce::int64 length, int numColumnsToDraw)
+    : hop (juce::jmax (1, juce::roundToInt (rate * 0.001))),
+      hopsPerWindow (juce::jmax (1, juce::roundToInt (levelWindowSeconds * rate / hop))),
+      numHops ((length + hop - 1) / hop),
       window ((size_t) hopsPerWindow, 0.0),
-      columns ((size_t) numColumns, -200.0f)
+      columns ((size_t) numColumnsToDraw, -200.0f)
 {
 }
 
@@ -69,12 +69,12 @@ PlotRecorder::WaveColumns::WaveColumns (juce::int64 totalLengthToCover, int numC
 {
 }
 
-void PlotRecorder::WaveColumns::add (juce::int64 position, float sample)
+void PlotRecorder::WaveColumns::add (juce::int64 samplePosition, float sample)
 {
     // Column c holds the samples from totalLength x c / numColumns on.
     const auto numColumns = (juce::int64) columns.size();
 
-    while (position >= columnEnd && column < numColumns - 1)
+    while (samplePosition >= columnEnd && column < numColumns - 1)
         columnEnd = totalLength * (++column + 1) / numColumns;
 
     auto& extent = columns[(size_t) column];

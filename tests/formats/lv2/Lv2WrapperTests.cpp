@@ -32,8 +32,6 @@
 // Xlib last: its macros (None, Bool, Status) must not meet JUCE's headers.
 #include <X11/Xlib.h>
 
-extern "C" const LV2_Descriptor* lv2_descriptor (uint32_t index);
-extern "C" const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index);
 
 namespace
 {

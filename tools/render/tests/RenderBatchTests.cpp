@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderBatchRefusal, testing::Values (
     BatchRefusalCase { "format unknown",           { "--format", "mp3", "--out-dir", "{dir}/out", "{dir}/a.wav" },             "invalid --format 'mp3'" },
     BatchRefusalCase { "float into FLAC batch",    { "--format", "flac", "--bits", "32f", "--out-dir", "{dir}/out", "{dir}/a.wav" }, "FLAC holds 16- or 24-bit samples" },
     BatchRefusalCase { "float into FLAC file",     { "--bits", "32f", "{dir}/a.wav", "{dir}/out/a.FLAC" },                     "FLAC holds 16- or 24-bit samples" }),
-    [] (const testing::TestParamInfo<BatchRefusalCase>& info)
+    [] (const testing::TestParamInfo<BatchRefusalCase>& testCase)
     {
-        return juce::String (info.param.what).replaceCharacter (' ', '_').toStdString();
+        return juce::String (testCase.param.what).replaceCharacter (' ', '_').toStdString();
     });

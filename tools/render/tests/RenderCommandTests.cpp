@@ -276,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderBadInput, testing::Values (
     BadInputCase { "no output named",      { "{dir}/in.wav" },                                             "expected INPUT and OUTPUT" },
     BadInputCase { "unknown preset",       { "--preset", "Snare Storm", "{dir}/in.wav", "{dir}/out.wav" }, "unknown preset 'Snare Storm'; the presets are 'Drum Bus Glue', " },
     BadInputCase { "preset without name",  { "--preset" },                                                 "--preset needs a value" }),
-    [] (const testing::TestParamInfo<BadInputCase>& info)
+    [] (const testing::TestParamInfo<BadInputCase>& testCase)
     {
-        return juce::String (info.param.what).replaceCharacter (' ', '_').toStdString();
+        return juce::String (testCase.param.what).replaceCharacter (' ', '_').toStdString();
     });

@@ -151,9 +151,9 @@ INSTANTIATE_TEST_SUITE_P (Cases, FactoryBankRefuses, testing::Values (
     BadBankCase { "missing value",     R"({"presets": [{"name": "A", "description": "d", "values": {"ATTACK": 8}}]})",  "needs a number for RELEASE" },
     BadBankCase { "text for a value",  R"({"presets": [{"name": "A", "description": "d", "values": {VALUES, "WET": "0.5"}}]})", "needs a number for WET" },
     BadBankCase { "out of range",      R"({"presets": [{"name": "A", "description": "d", "values": {VALUES, "LP_POST": 20001}}]})", "LP_POST 20001 is outside its range 10 to 20000" }),
-    [] (const testing::TestParamInfo<BadBankCase>& info)
+    [] (const testing::TestParamInfo<BadBankCase>& testCase)
     {
-        return juce::String (info.param.what).replaceCharacter (' ', '_').toStdString();
+        return juce::String (testCase.param.what).replaceCharacter (' ', '_').toStdString();
     });
 
 TEST (FactoryBank, ReadsTheValuesInHostOrderAndPrintsThemBackExactly)

@@ -90,9 +90,9 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderHeaderClaimsMore, testing::Values (
     ClaimCase { "cut short",                  4 * 1000 + 3, false, 10000 - 1001 },
     ClaimCase { "written to a pipe",          0,            true,  10000 },
     ClaimCase { "written to a pipe, cut",     4 * 2500,     true,  10000 - 2500 }),
-    [] (const testing::TestParamInfo<ClaimCase>& info)
+    [] (const testing::TestParamInfo<ClaimCase>& testCase)
     {
-        return juce::String (info.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyz ").replaceCharacter (' ', '_').toStdString();
+        return juce::String (testCase.param.what).retainCharacters ("abcdefghijklmnopqrstuvwxyz ").replaceCharacter (' ', '_').toStdString();
     });
 
 //==============================================================================
@@ -140,7 +140,7 @@ TEST (RenderRobustness, MemoryDoesNotGrowWithTheLengthOfTheFile)
 {
    #if defined (ONDRAVELL_SANITIZED)
     GTEST_SKIP() << "a sanitizer's own bookkeeping grows with the work done: peak memory says nothing here";
-   #endif
+   #else
 
     ScratchFolder folder;
     const auto second = makeHits (2, 48000, 48000.0, 6);
@@ -160,6 +160,7 @@ TEST (RenderRobustness, MemoryDoesNotGrowWithTheLengthOfTheFile)
 
     // Three minutes of stereo held whole as floats, in and out, would add 138 MB.
     EXPECT_LT (longPeak - shortPeak, 16 * 1024) << "short: " << shortPeak << " kB, long: " << longPeak << " kB";
+   #endif
 }
 
 TEST (RenderRobustness, StreamsALongInputThroughBoundedStretches)
