@@ -22,9 +22,9 @@ import sys
 from collections import defaultdict
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SPEC = importlib.util.spec_from_file_location("daw", os.path.join(HERE, "..", "..", "daw", "run.py"))
-daw = importlib.util.module_from_spec(SPEC)
-SPEC.loader.exec_module(daw)
+DAW_HELPERS = importlib.util.spec_from_file_location("daw", os.path.join(HERE, "..", "..", "daw", "run.py"))
+daw = importlib.util.module_from_spec(DAW_HELPERS)
+DAW_HELPERS.loader.exec_module(daw)
 
 LV2 = "http://lv2plug.in/ns/lv2core#"
 UI = "http://lv2plug.in/ns/extensions/ui#"

@@ -17,9 +17,9 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SPEC = importlib.util.spec_from_file_location("daw", os.path.join(HERE, "..", "..", "daw", "run.py"))
-daw = importlib.util.module_from_spec(SPEC)
-SPEC.loader.exec_module(daw)
+DAW_HELPERS = importlib.util.spec_from_file_location("daw", os.path.join(HERE, "..", "..", "daw", "run.py"))
+daw = importlib.util.module_from_spec(DAW_HELPERS)
+DAW_HELPERS.loader.exec_module(daw)
 
 SETTINGS = {"RELEASE": 250.0, "WET": 0.5, "ROOM_SIZE": 0.4, "MIX": 0.3, "LP_POST": 5000.0}
 LEVEL_TOLERANCE_DB = 0.5
