@@ -329,7 +329,9 @@ namespace convolution
             else
                 first.process (input, out, n);
 
-            output.readAndClear (out, n);
+            // With no delayed stage nothing ever reaches the accumulator.
+            if (! stages.empty())
+                output.readAndClear (out, n);
 
             phase += n;
 

@@ -23,6 +23,9 @@ namespace convolution
 {
     namespace
     {
+        // An interleaved product x * h is computed as x * (hr, hr) + swapped (x) * (-hi, hi),
+        // the same operations in every kernel set (taking away a product is adding its
+        // negation, to the bit).
         void multiplyAccumulatePortable (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
                                          const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept
         {
@@ -36,11 +39,14 @@ namespace convolution
                 for (size_t k = 0; k < count; ++k)
                 {
                     const auto* xs = x[k] + g;
-                    const auto* same = h.getSame (firstPartition + k) + g;
-                    const auto* swapped = h.getSwapped (firstPartition + k) + g;
+                    const auto* bins = h.get (firstPartition + k) + g;
 
-                    for (size_t l = 0; l < groupSize; ++l)
-                        acc[l] += xs[l] * same[l] + xs[l ^ 1] * swapped[l];
+                    for (size_t l = 0; l < groupSize; l += 2)
+                    {
+                        const auto hr = bins[l], hi = bins[l + 1];
+                        acc[l]     += xs[l] * hr     + xs[l + 1] * -hi;
+                        acc[l + 1] += xs[l + 1] * hr + xs[l] * hi;
+                    }
                 }
 
                 std::copy (acc, acc + groupSize, result + g);
@@ -75,6 +81,8 @@ namespace convolution
         void multiplyAccumulateSse2 (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
                                      const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept
         {
+            const auto negateReal = _mm_castsi128_ps (_mm_set_epi32 (0, (int) 0x80000000, 0, (int) 0x80000000));
+
             for (size_t g = beginFloat; g < endFloat; g += groupSize)
             {
                 auto acc0 = start != nullptr ? _mm_load_ps (start + g) : _mm_setzero_ps();
@@ -83,17 +91,19 @@ namespace convolution
                 for (size_t k = 0; k < count; ++k)
                 {
                     const auto* xs = x[k] + g;
-                    const auto* same = h.getSame (firstPartition + k) + g;
-                    const auto* swapped = h.getSwapped (firstPartition + k) + g;
+                    const auto* bins = h.get (firstPartition + k) + g;
 
                     const auto x0 = _mm_load_ps (xs), x1 = _mm_load_ps (xs + 4);
+                    const auto h0 = _mm_load_ps (bins), h1 = _mm_load_ps (bins + 4);
                     const auto s0 = _mm_shuffle_ps (x0, x0, _MM_SHUFFLE (2, 3, 0, 1));
                     const auto s1 = _mm_shuffle_ps (x1, x1, _MM_SHUFFLE (2, 3, 0, 1));
+                    const auto same0 = _mm_shuffle_ps (h0, h0, _MM_SHUFFLE (2, 2, 0, 0));
+                    const auto same1 = _mm_shuffle_ps (h1, h1, _MM_SHUFFLE (2, 2, 0, 0));
+                    const auto swapped0 = _mm_xor_ps (_mm_shuffle_ps (h0, h0, _MM_SHUFFLE (3, 3, 1, 1)), negateReal);
+                    const auto swapped1 = _mm_xor_ps (_mm_shuffle_ps (h1, h1, _MM_SHUFFLE (3, 3, 1, 1)), negateReal);
 
-                    acc0 = _mm_add_ps (acc0, _mm_add_ps (_mm_mul_ps (x0, _mm_load_ps (same)),
-                                                         _mm_mul_ps (s0, _mm_load_ps (swapped))));
-                    acc1 = _mm_add_ps (acc1, _mm_add_ps (_mm_mul_ps (x1, _mm_load_ps (same + 4)),
-                                                         _mm_mul_ps (s1, _mm_load_ps (swapped + 4))));
+                    acc0 = _mm_add_ps (acc0, _mm_add_ps (_mm_mul_ps (x0, same0), _mm_mul_ps (s0, swapped0)));
+                    acc1 = _mm_add_ps (acc1, _mm_add_ps (_mm_mul_ps (x1, same1), _mm_mul_ps (s1, swapped1)));
                 }
 
                 _mm_store_ps (result + g, acc0);
@@ -148,52 +158,129 @@ namespace convolution
        #endif
 
        #if PARTITIONED_CONVOLVER_AVX2
+        /** The AVX2/FMA multiply-accumulate over numGroups consecutive groups from g. Every
+            group has sums of its own for the two products, so that the fused operations do
+            not wait on each other, and the groups share each partition's pointers. The
+            second sum collects swapped (x) * (hi, hi) and is taken away from the real parts
+            at the end: to the bit, the sum of the products with (-hi, hi). Each lane's
+            operations are the same, in the same order, however many groups run together.
+        */
+        template <size_t numGroups>
+        PARTITIONED_CONVOLVER_TARGET_AVX2
+        inline void multiplyAccumulateGroupsAvx2 (const float* const* x, const PartitionSpectra& h, size_t firstPartition,
+                                                  size_t count, const float* start, float* result, size_t g) noexcept
+        {
+            __m256 accSame[numGroups], accSwapped[numGroups];
+
+            for (size_t n = 0; n < numGroups; ++n)
+            {
+                accSame[n] = start != nullptr ? _mm256_loadu_ps (start + g + n * groupSize) : _mm256_setzero_ps();
+                accSwapped[n] = _mm256_setzero_ps();
+            }
+
+            for (size_t k = 0; k < count; ++k)
+            {
+                const auto* xs = x[k] + g;
+                const auto* bins = h.get (firstPartition + k) + g;
+
+                for (size_t n = 0; n < numGroups; ++n)
+                {
+                    const auto xn = _mm256_loadu_ps (xs + n * groupSize);
+                    const auto hn = _mm256_loadu_ps (bins + n * groupSize);
+                    const auto swappedXn = _mm256_permute_ps (xn, _MM_SHUFFLE (2, 3, 0, 1));
+
+                    accSame[n] = _mm256_fmadd_ps (xn, _mm256_moveldup_ps (hn), accSame[n]);
+                    accSwapped[n] = _mm256_fmadd_ps (swappedXn, _mm256_movehdup_ps (hn), accSwapped[n]);
+                }
+            }
+
+            for (size_t n = 0; n < numGroups; ++n)
+                _mm256_storeu_ps (result + g + n * groupSize, _mm256_addsub_ps (accSame[n], accSwapped[n]));
+        }
+
         PARTITIONED_CONVOLVER_TARGET_AVX2
         void multiplyAccumulateAvx2 (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
                                      const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept
         {
-            for (size_t g = beginFloat; g < endFloat; g += groupSize)
+            // Four groups at a time keep eight independent sums in flight, enough to cover
+            // the fused operations' latency.
+            constexpr size_t groupsTogether = 4;
+            auto g = beginFloat;
+
+            for (; g + groupsTogether * groupSize <= endFloat; g += groupsTogether * groupSize)
+                multiplyAccumulateGroupsAvx2<groupsTogether> (x, h, firstPartition, count, start, result, g);
+
+            for (; g < endFloat; g += groupSize)
+                multiplyAccumulateGroupsAvx2<1> (x, h, firstPartition, count, start, result, g);
+        }
+
+        /** Two groups of outputs at a time: each tap, once broadcast, serves sixteen outputs,
+            and eight independent sums cover the fused operations' latency. Each output's
+            sums are the ones a single group would make, in the same order.
+        */
+        PARTITIONED_CONVOLVER_TARGET_AVX2
+        void filterGroupsAvx2 (const float* taps, size_t numTaps, const float* x, float* result, size_t numGroups) noexcept
+        {
+            size_t g = 0;
+
+            for (; g + 2 <= numGroups; g += 2)
             {
-                // Separate sums for the two products, so that the fused operations do not
-                // wait on each other.
-                auto accSame = start != nullptr ? _mm256_loadu_ps (start + g) : _mm256_setzero_ps();
-                auto accSwapped = _mm256_setzero_ps();
+                const auto* xg = x + g * groupSize;
+                auto a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+                auto b0 = _mm256_setzero_ps(), b1 = _mm256_setzero_ps(), b2 = _mm256_setzero_ps(), b3 = _mm256_setzero_ps();
 
-                for (size_t k = 0; k < count; ++k)
+                for (size_t j = 0; j < numTaps; j += 4)
                 {
-                    const auto xs = _mm256_loadu_ps (x[k] + g);
-                    const auto swappedXs = _mm256_permute_ps (xs, _MM_SHUFFLE (2, 3, 0, 1));
+                    const auto* xj = xg + j;
+                    const auto t0 = _mm256_set1_ps (taps[j]),     t1 = _mm256_set1_ps (taps[j + 1]);
+                    const auto t2 = _mm256_set1_ps (taps[j + 2]), t3 = _mm256_set1_ps (taps[j + 3]);
 
-                    accSame = _mm256_fmadd_ps (xs, _mm256_loadu_ps (h.getSame (firstPartition + k) + g), accSame);
-                    accSwapped = _mm256_fmadd_ps (swappedXs, _mm256_loadu_ps (h.getSwapped (firstPartition + k) + g), accSwapped);
+                    a0 = _mm256_fmadd_ps (t0, _mm256_loadu_ps (xj),     a0);
+                    b0 = _mm256_fmadd_ps (t0, _mm256_loadu_ps (xj + 8), b0);
+                    a1 = _mm256_fmadd_ps (t1, _mm256_loadu_ps (xj + 1), a1);
+                    b1 = _mm256_fmadd_ps (t1, _mm256_loadu_ps (xj + 9), b1);
+                    a2 = _mm256_fmadd_ps (t2, _mm256_loadu_ps (xj + 2), a2);
+                    b2 = _mm256_fmadd_ps (t2, _mm256_loadu_ps (xj + 10), b2);
+                    a3 = _mm256_fmadd_ps (t3, _mm256_loadu_ps (xj + 3), a3);
+                    b3 = _mm256_fmadd_ps (t3, _mm256_loadu_ps (xj + 11), b3);
                 }
 
-                _mm256_storeu_ps (result + g, _mm256_add_ps (accSame, accSwapped));
+                auto* out = result + g * groupSize;
+                _mm256_storeu_ps (out,     _mm256_add_ps (_mm256_add_ps (a0, a1), _mm256_add_ps (a2, a3)));
+                _mm256_storeu_ps (out + 8, _mm256_add_ps (_mm256_add_ps (b0, b1), _mm256_add_ps (b2, b3)));
             }
-        }
 
-        PARTITIONED_CONVOLVER_TARGET_AVX2
-        void filterGroupAvx2 (const float* taps, size_t numTaps, const float* x, float* result) noexcept
-        {
-            auto a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
-
-            for (size_t j = 0; j < numTaps; j += 4)
+            if (g < numGroups)
             {
-                const auto* xj = x + j;
-                a0 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j]),     _mm256_loadu_ps (xj),     a0);
-                a1 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j + 1]), _mm256_loadu_ps (xj + 1), a1);
-                a2 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j + 2]), _mm256_loadu_ps (xj + 2), a2);
-                a3 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j + 3]), _mm256_loadu_ps (xj + 3), a3);
-            }
+                const auto* xg = x + g * groupSize;
+                auto a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
 
-            _mm256_storeu_ps (result, _mm256_add_ps (_mm256_add_ps (a0, a1), _mm256_add_ps (a2, a3)));
+                for (size_t j = 0; j < numTaps; j += 4)
+                {
+                    const auto* xj = xg + j;
+                    a0 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j]),     _mm256_loadu_ps (xj),     a0);
+                    a1 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j + 1]), _mm256_loadu_ps (xj + 1), a1);
+                    a2 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j + 2]), _mm256_loadu_ps (xj + 2), a2);
+                    a3 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j + 3]), _mm256_loadu_ps (xj + 3), a3);
+                }
+
+                _mm256_storeu_ps (result + g * groupSize, _mm256_add_ps (_mm256_add_ps (a0, a1), _mm256_add_ps (a2, a3)));
+            }
         }
        #endif
+
+        /** numGroups groups of outputs, one after the other, with a kernel that makes one. */
+        template <void (*filterGroup) (const float*, size_t, const float*, float*) noexcept>
+        void filterGroupsOneByOne (const float* taps, size_t numTaps, const float* x, float* result, size_t numGroups) noexcept
+        {
+            for (size_t g = 0; g < numGroups; ++g)
+                filterGroup (taps, numTaps, x + g * groupSize, result + g * groupSize);
+        }
 
         struct KernelFunctions
         {
             decltype (&multiplyAccumulatePortable) multiplyAccumulate;
-            decltype (&filterGroupPortable) filterGroup;
+            decltype (&filterGroupsOneByOne<filterGroupPortable>) filterGroups;
             decltype (&dotProductPortable) dotProduct;
         };
 
@@ -201,15 +288,15 @@ namespace convolution
         {
            #if PARTITIONED_CONVOLVER_AVX2
             if (set == KernelSet::avx2Fma)
-                return { multiplyAccumulateAvx2, filterGroupAvx2, dotProductSse2 };
+                return { multiplyAccumulateAvx2, filterGroupsAvx2, dotProductSse2 };
            #endif
 
            #if PARTITIONED_CONVOLVER_SSE
             if (set != KernelSet::portable)
-                return { multiplyAccumulateSse2, filterGroupSse2, dotProductSse2 };
+                return { multiplyAccumulateSse2, filterGroupsOneByOne<filterGroupSse2>, dotProductSse2 };
            #endif
 
-            return { multiplyAccumulatePortable, filterGroupPortable, dotProductPortable };
+            return { multiplyAccumulatePortable, filterGroupsOneByOne<filterGroupPortable>, dotProductPortable };
         }
 
         // Chosen once, before main() or on first use, never while audio runs.
@@ -279,7 +366,7 @@ namespace convolution
           reversedTaps (numTaps),
           samples (capacity + numTaps + groupSize),
           writePos (historyLength),
-          filterGroup (getFunctions (set).filterGroup),
+          filterGroups (getFunctions (set).filterGroups),
           dotProduct (getFunctions (set).dotProduct)
     {
         // Taps are stored reversed so that each output is a forward dot product.
@@ -304,10 +391,9 @@ namespace convolution
 
         const auto* window = samples.get() + writePos - historyLength;
         writePos += n;
-        size_t g = 0;
-
-        for (; g + groupSize <= n; g += groupSize)
-            filterGroup (reversedTaps.get(), numTaps, window + g, output + g);
+        const auto numWholeGroups = n / groupSize;
+        filterGroups (reversedTaps.get(), numTaps, window, output, numWholeGroups);
+        auto g = numWholeGroups * groupSize;
 
         // Fewer outputs than a group: one dot product each, rather than a whole group's
         // work for a few of its outputs.

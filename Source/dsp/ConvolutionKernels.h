@@ -11,11 +11,8 @@ namespace convolution
     constexpr size_t groupSize = 8;
 
     //==============================================================================
-    /** The spectra of a response split into equal partitions, kept in the form the
-        multiply-accumulate kernel wants.
-
-        An interleaved product x * h is computed as x * (hr, hr) + swapped (x) * (-hi, hi),
-        so each partition stores those two real arrays instead of h itself.
+    /** The spectra of a response split into equal partitions, as interleaved (re, im)
+        bins, each partition in a block of its own.
     */
     class PartitionSpectra
     {
@@ -27,11 +24,9 @@ namespace convolution
             unnormalised inverse.
         */
         PartitionSpectra (const RealFft& fft, const float* h, size_t hLen, size_t partitionSize, size_t numPartitions)
-            : numFloats (fft.getNumSpectrumFloats()),
-              blocks (2 * numPartitions, numFloats)
+            : blocks (numPartitions, fft.getNumSpectrumFloats())
         {
             AlignedFloats segment (2 * partitionSize);
-            AlignedFloats spectrum (numFloats);
             const auto scale = 1.0f / static_cast<float> (2 * partitionSize);
 
             for (size_t p = 0; p < numPartitions; ++p)
@@ -43,27 +38,13 @@ namespace convolution
                 for (size_t i = 0; i < count; ++i)
                     segment.get()[i] = h[begin + i] * scale;
 
-                fft.forward (segment.get(), spectrum.get());
-
-                auto* same = getSame (p);
-                auto* swapped = getSwapped (p);
-
-                for (size_t i = 0; i < numFloats; i += 2)
-                {
-                    const auto re = spectrum.get()[i], im = spectrum.get()[i + 1];
-                    same[i] = re;
-                    same[i + 1] = re;
-                    swapped[i] = -im;
-                    swapped[i + 1] = im;
-                }
+                fft.forward (segment.get(), blocks[p]);
             }
         }
 
-        float* getSame (size_t partition) const noexcept       { return blocks[2 * partition]; }
-        float* getSwapped (size_t partition) const noexcept    { return blocks[2 * partition + 1]; }
+        const float* get (size_t partition) const noexcept    { return blocks[partition]; }
 
     private:
-        size_t numFloats = 0;
         BlockArray blocks;
     };
 
@@ -124,8 +105,8 @@ namespace convolution
         AlignedFloats reversedTaps, samples;
         size_t writePos = 0;
 
-        // Eight consecutive outputs, and one output, from taps in multiples of four.
-        void (*filterGroup) (const float* taps, size_t numTaps, const float* x, float* result) noexcept = nullptr;
+        // Groups of eight consecutive outputs, and one output, from taps in multiples of four.
+        void (*filterGroups) (const float* taps, size_t numTaps, const float* x, float* result, size_t numGroups) noexcept = nullptr;
         float (*dotProduct) (const float* taps, size_t numTaps, const float* x) noexcept = nullptr;
     };
 }

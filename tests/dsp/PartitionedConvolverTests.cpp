@@ -349,9 +349,8 @@ namespace
 
             for (size_t k = 0; k < 2; ++k)
             {
-                // The spectra keep (hr, hr) and (-hi, hi) for each bin.
                 const double xr = x[k][i], xi = x[k][i + 1];
-                const double hr = spectra.getSame (1 + k)[i], hi = spectra.getSwapped (1 + k)[i + 1];
+                const double hr = spectra.get (1 + k)[i], hi = spectra.get (1 + k)[i + 1];
                 re += xr * hr - xi * hi;
                 im += xr * hi + xi * hr;
             }
