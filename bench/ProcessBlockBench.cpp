@@ -88,8 +88,7 @@ namespace
         runReverb<OriginalFreeverbReverb, juce::Reverb::Parameters> (state, reverb);
     }
 
-    template <chain::FreeverbReverb::VectorWidth width>
-    void reverbOurs (benchmark::State& state)
+    void runOurReverb (benchmark::State& state, chain::FreeverbReverb::VectorWidth width)
     {
         if (! chain::FreeverbReverb::isSupported (width))
         {
@@ -102,13 +101,26 @@ namespace
         runReverb<chain::FreeverbReverb, chain::FreeverbReverb::Parameters> (state, reverb);
     }
 
+    /** At the widest vectors this processor runs, as the plug-in does. */
+    void reverbOursWidest (benchmark::State& state)
+    {
+        runOurReverb (state, chain::FreeverbReverb::getBestVectorWidth());
+    }
+
+    template <chain::FreeverbReverb::VectorWidth width>
+    void reverbOurs (benchmark::State& state)
+    {
+        runOurReverb (state, width);
+    }
+
     using Width = chain::FreeverbReverb::VectorWidth;
 }
 
 BENCHMARK (processBlock)->Arg (32)->Arg (64)->Arg (512)->Name ("processBlock/nonUniform");
 
 BENCHMARK (reverbOriginal)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/original");
-BENCHMARK_TEMPLATE (reverbOurs, Width::avx)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours");
+BENCHMARK (reverbOursWidest)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours");
+BENCHMARK_TEMPLATE (reverbOurs, Width::avx)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-avx");
 BENCHMARK_TEMPLATE (reverbOurs, Width::sse2)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-sse2");
 BENCHMARK_TEMPLATE (reverbOurs, Width::portable)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-portable");
 

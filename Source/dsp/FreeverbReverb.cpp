@@ -4,12 +4,19 @@
 #include <cassert>
 
 // Every kernel here must round exactly as the one-sample-at-a-time code does: the
-// build compiles this file without floating-point contraction, and no kernel is
-// built for a target with fused multiply-add.
+// build compiles this file without floating-point contraction (the AVX-512 kernels are
+// built for a target that has fused multiply-add, which contraction would bring in).
 #if (defined (__x86_64__) || defined (_M_X64)) && defined (__GNUC__) && ! defined (FREEVERB_REVERB_NO_SIMD)
  #define FREEVERB_REVERB_X86 1
+ // GCC 12's AVX-512 intrinsics pass an undefined vector to their masked builtins, which
+ // its own uninitialised-value warning then reports inside the header.
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wuninitialized"
+ #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
  #include <immintrin.h>
+ #pragma GCC diagnostic pop
  #define FREEVERB_REVERB_TARGET_AVX __attribute__ ((target ("avx")))
+ #define FREEVERB_REVERB_TARGET_AVX512 __attribute__ ((target ("avx512f")))
 #else
  #define FREEVERB_REVERB_X86 0
 #endif
@@ -429,6 +436,133 @@ namespace
     {
         allPassInRuns<8> (line, samples, numSamples, allPassVectorsAvx);
     }
+
+    //==============================================================================
+    // AVX-512: both channels' eight combs in the sixteen lanes of one register, the left
+    // channel's in the lower half, eight samples at a time; the all-passes sixteen
+    // samples at a time.
+    FREEVERB_REVERB_TARGET_AVX512 inline __m512 joinHalves (__m256 lower, __m256 upper) noexcept
+    {
+        return _mm512_castpd_ps (_mm512_insertf64x4 (_mm512_castps_pd (_mm512_castps256_ps512 (lower)),
+                                                     _mm256_castps_pd (upper), 1));
+    }
+
+    FREEVERB_REVERB_TARGET_AVX512 inline __m256 lowerHalf (__m512 v) noexcept
+    {
+        return _mm512_castps512_ps256 (v);
+    }
+
+    FREEVERB_REVERB_TARGET_AVX512 inline __m256 upperHalf (__m512 v) noexcept
+    {
+        return _mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (v), 1));
+    }
+
+    /** transpose8 in each half of the registers. */
+    FREEVERB_REVERB_TARGET_AVX512 inline void transpose8InHalves (__m512* r) noexcept
+    {
+        // The 128-bit lanes (a0, b0 | a2, b2) and (a1, b1 | a3, b3) of two registers a and b.
+        const auto firstLanes  = _mm512_setr_epi32 (0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+        const auto secondLanes = _mm512_setr_epi32 (4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+
+        const auto t0 = _mm512_unpacklo_ps (r[0], r[1]), t1 = _mm512_unpackhi_ps (r[0], r[1]);
+        const auto t2 = _mm512_unpacklo_ps (r[2], r[3]), t3 = _mm512_unpackhi_ps (r[2], r[3]);
+        const auto t4 = _mm512_unpacklo_ps (r[4], r[5]), t5 = _mm512_unpackhi_ps (r[4], r[5]);
+        const auto t6 = _mm512_unpacklo_ps (r[6], r[7]), t7 = _mm512_unpackhi_ps (r[6], r[7]);
+
+        const auto u0 = _mm512_shuffle_ps (t0, t2, 0x44), u1 = _mm512_shuffle_ps (t0, t2, 0xee);
+        const auto u2 = _mm512_shuffle_ps (t1, t3, 0x44), u3 = _mm512_shuffle_ps (t1, t3, 0xee);
+        const auto u4 = _mm512_shuffle_ps (t4, t6, 0x44), u5 = _mm512_shuffle_ps (t4, t6, 0xee);
+        const auto u6 = _mm512_shuffle_ps (t5, t7, 0x44), u7 = _mm512_shuffle_ps (t5, t7, 0xee);
+
+        r[0] = _mm512_permutex2var_ps (u0, firstLanes, u4);
+        r[1] = _mm512_permutex2var_ps (u1, firstLanes, u5);
+        r[2] = _mm512_permutex2var_ps (u2, firstLanes, u6);
+        r[3] = _mm512_permutex2var_ps (u3, firstLanes, u7);
+        r[4] = _mm512_permutex2var_ps (u0, secondLanes, u4);
+        r[5] = _mm512_permutex2var_ps (u1, secondLanes, u5);
+        r[6] = _mm512_permutex2var_ps (u2, secondLanes, u6);
+        r[7] = _mm512_permutex2var_ps (u3, secondLanes, u7);
+    }
+
+    // The AVX kernel's operations, lane for lane, with the two channels in one register:
+    // half the instructions for the same recursion.
+    FREEVERB_REVERB_TARGET_AVX512 void stereoCombVectorsAvx512 (Channel* const* channels, float* const (*lines)[numCombs],
+                                                                const float* input, const float* damp,
+                                                                const float* feedbackLevel, float* const* sums,
+                                                                int offset, int numSamples) noexcept
+    {
+        const auto one = _mm512_set1_ps (1.0f), tiny = _mm512_set1_ps (undenormaliser);
+        auto last = joinHalves (_mm256_loadu_ps (channels[0]->last), _mm256_loadu_ps (channels[1]->last));
+
+        for (int i = 0; i < numSamples; i += 8)
+        {
+            __m512 v[(size_t) numCombs];
+
+            for (int j = 0; j < numCombs; ++j)
+                v[j] = joinHalves (_mm256_loadu_ps (lines[0][j] + i), _mm256_loadu_ps (lines[1][j] + i));
+
+            // The comb outputs, summed along time in the comb order.
+            auto total = _mm512_setzero_ps();
+
+            for (int j = 0; j < numCombs; ++j)
+                total = _mm512_add_ps (total, v[j]);
+
+            _mm256_storeu_ps (sums[0] + offset + i, lowerHalf (total));
+            _mm256_storeu_ps (sums[1] + offset + i, upperHalf (total));
+
+            transpose8InHalves (v);   // v[k]: sample i + k of every comb of both channels
+
+            for (int k = 0; k < 8; ++k)
+            {
+                const auto d = _mm512_set1_ps (damp[i + k]);
+                const auto keep = _mm512_sub_ps (one, d);
+                const auto in = _mm512_set1_ps (input[i + k]);
+                const auto feedbackK = _mm512_set1_ps (feedbackLevel[i + k]);
+
+                auto l = _mm512_add_ps (_mm512_mul_ps (v[k], keep), _mm512_mul_ps (last, d));
+                last = _mm512_sub_ps (_mm512_add_ps (l, tiny), tiny);
+
+                const auto f = _mm512_add_ps (in, _mm512_mul_ps (last, feedbackK));
+                v[k] = _mm512_sub_ps (_mm512_add_ps (f, tiny), tiny);
+            }
+
+            transpose8InHalves (v);
+
+            for (int j = 0; j < numCombs; ++j)
+            {
+                _mm256_storeu_ps (lines[0][j] + i, lowerHalf (v[j]));
+                _mm256_storeu_ps (lines[1][j] + i, upperHalf (v[j]));
+            }
+        }
+
+        _mm256_storeu_ps (channels[0]->last, lowerHalf (last));
+        _mm256_storeu_ps (channels[1]->last, upperHalf (last));
+    }
+
+    FREEVERB_REVERB_TARGET_AVX512 void allPassVectorsAvx512 (float* line, float* samples, int numSamples) noexcept
+    {
+        const auto half = _mm512_set1_ps (0.5f), tiny = _mm512_set1_ps (undenormaliser);
+
+        for (int i = 0; i < numSamples; i += 16)
+        {
+            const auto delayed = _mm512_loadu_ps (line + i);
+            const auto input = _mm512_loadu_ps (samples + i);
+            const auto fedBack = _mm512_add_ps (input, _mm512_mul_ps (delayed, half));
+            _mm512_storeu_ps (line + i, _mm512_sub_ps (_mm512_add_ps (fedBack, tiny), tiny));
+            _mm512_storeu_ps (samples + i, _mm512_sub_ps (delayed, input));
+        }
+    }
+
+    FREEVERB_REVERB_TARGET_AVX512 void stereoCombsAvx512 (Channel* const* channels, const float* input, const float* damp,
+                                                          const float* feedbackLevel, float* const* sums, int numSamples) noexcept
+    {
+        combsInVectors<8, 2> (channels, input, damp, feedbackLevel, sums, numSamples, stereoCombVectorsAvx512);
+    }
+
+    FREEVERB_REVERB_TARGET_AVX512 void allPassAvx512 (Line& line, float* samples, int numSamples) noexcept
+    {
+        allPassInRuns<16> (line, samples, numSamples, allPassVectorsAvx512);
+    }
    #endif
 }
 
@@ -447,6 +581,10 @@ bool FreeverbReverb::isSupported (VectorWidth vectorWidth) noexcept
         case VectorWidth::avx:
             __builtin_cpu_init();
             return __builtin_cpu_supports ("avx");
+
+        case VectorWidth::avx512:
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx512f");
        #endif
 
         default:
@@ -456,7 +594,7 @@ bool FreeverbReverb::isSupported (VectorWidth vectorWidth) noexcept
 
 FreeverbReverb::VectorWidth FreeverbReverb::getBestVectorWidth() noexcept
 {
-    for (auto candidate : { VectorWidth::avx, VectorWidth::sse2 })
+    for (auto candidate : { VectorWidth::avx512, VectorWidth::avx, VectorWidth::sse2 })
         if (isSupported (candidate))
             return candidate;
 
@@ -480,7 +618,8 @@ void FreeverbReverb::setVectorWidth (VectorWidth newWidth) noexcept
 void FreeverbReverb::chooseKernels() noexcept
 {
     // A vector's samples must lie at distinct places of every line: at rates so low that
-    // a line is shorter than a vector, the lines run one sample at a time.
+    // a line is shorter than a vector, narrower vectors take over (one sample at a time
+    // for lines shorter than four samples).
     auto shortestLine = channels[0].combs[0].size;
 
     for (auto& channel : channels)
@@ -492,14 +631,25 @@ void FreeverbReverb::chooseKernels() noexcept
             shortestLine = std::min (shortestLine, line.size);
     }
 
-    const auto usable = shortestLine >= (int) width ? width : VectorWidth::portable;
+    auto usable = width;
+
+    while (usable != VectorWidth::portable && shortestLine < (int) usable)
+        usable = usable == VectorWidth::avx512 ? VectorWidth::avx
+               : usable == VectorWidth::avx    ? VectorWidth::sse2
+                                               : VectorWidth::portable;
 
     runMonoCombs = combsPortable<1>;
     runStereoCombs = combsPortable<2>;
     runAllPass = allPassPortable;
 
    #if FREEVERB_REVERB_X86
-    if (usable == VectorWidth::avx)
+    if (usable == VectorWidth::avx512)
+    {
+        runMonoCombs = combsAvx<1>;
+        runStereoCombs = stereoCombsAvx512;
+        runAllPass = allPassAvx512;
+    }
+    else if (usable == VectorWidth::avx)
     {
         runMonoCombs = combsAvx<1>;
         runStereoCombs = combsAvx<2>;

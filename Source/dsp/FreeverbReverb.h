@@ -40,12 +40,14 @@ public:
         float freezeMode = 0.0f;   // frozen from 0.5 on
     };
 
-    /** Floats per vector the combs and all-passes work on. */
+    /** Floats per vector the combs and all-passes work on (with AVX-512, the combs of
+        both channels share a vector, eight samples at a time). */
     enum class VectorWidth
     {
         portable = 1,
         sse2 = 4,
-        avx = 8
+        avx = 8,
+        avx512 = 16
     };
 
     static bool isSupported (VectorWidth) noexcept;

@@ -121,7 +121,7 @@ namespace
     {
         std::vector<VectorWidth> widths;
 
-        for (auto width : { VectorWidth::portable, VectorWidth::sse2, VectorWidth::avx })
+        for (auto width : { VectorWidth::portable, VectorWidth::sse2, VectorWidth::avx, VectorWidth::avx512 })
             if (chain::FreeverbReverb::isSupported (width))
                 widths.push_back (width);
 
