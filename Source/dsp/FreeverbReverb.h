@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -139,6 +140,7 @@ private:
             target = newValue;
             countdown = stepsToTarget;
             step = (target - current) / (float) countdown;
+            numFilledWithTarget = 0;
         }
 
         float next() noexcept
@@ -156,16 +158,22 @@ private:
             return current;
         }
 
-        /** next() for each of numSamples samples, into values. */
+        /** next() for each of numSamples samples, into values, which must be the same
+            array on every call: a settled ramp leaves what it already wrote there. */
         void fill (float* values, int numSamples) noexcept
         {
+            if (countdown <= 0 && numSamples <= numFilledWithTarget)
+                return;
+
             int i = 0;
 
             for (; i < numSamples && countdown > 0; ++i)
                 values[i] = next();
 
-            for (; i < numSamples; ++i)
-                values[i] = target;
+            for (int j = i; j < numSamples; ++j)
+                values[j] = target;
+
+            numFilledWithTarget = i == 0 ? std::max (numFilledWithTarget, numSamples) : 0;
         }
 
     private:
@@ -173,10 +181,12 @@ private:
         {
             target = current = value;
             countdown = 0;
+            numFilledWithTarget = 0;
         }
 
         float current = 0.0f, target = 0.0f, step = 0.0f;
         int countdown = 0, stepsToTarget = 0;
+        int numFilledWithTarget = 0;   // how many values from the start of the array are target
     };
 
     static bool isFrozen (float freezeMode) noexcept    { return freezeMode >= 0.5f; }
