@@ -10,11 +10,15 @@
  #define FREEVERB_REVERB_X86 1
  // GCC 12's AVX-512 intrinsics pass an undefined vector to their masked builtins, which
  // its own uninitialised-value warning then reports inside the header.
- #pragma GCC diagnostic push
- #pragma GCC diagnostic ignored "-Wuninitialized"
- #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+ #if ! defined (__clang__)
+  #pragma GCC diagnostic push
+  #pragma GCC diagnostic ignored "-Wuninitialized"
+  #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+ #endif
  #include <immintrin.h>
- #pragma GCC diagnostic pop
+ #if ! defined (__clang__)
+  #pragma GCC diagnostic pop
+ #endif
  #define FREEVERB_REVERB_TARGET_AVX __attribute__ ((target ("avx")))
  #define FREEVERB_REVERB_TARGET_AVX512 __attribute__ ((target ("avx512f")))
 #else
