@@ -563,9 +563,41 @@ namespace
         combsInVectors<8, 2> (channels, input, damp, feedbackLevel, sums, numSamples, stereoCombVectorsAvx512);
     }
 
+    /** The all-pass on fewer than sixteen consecutive samples, in the lanes of one vector
+        whose other lanes are neither read nor written. */
+    FREEVERB_REVERB_TARGET_AVX512 void allPassPartialVectorAvx512 (float* line, float* samples, int numSamples) noexcept
+    {
+        const auto half = _mm512_set1_ps (0.5f), tiny = _mm512_set1_ps (undenormaliser);
+        const auto lanes = (__mmask16) ((1u << numSamples) - 1u);
+
+        const auto delayed = _mm512_maskz_loadu_ps (lanes, line);
+        const auto input = _mm512_maskz_loadu_ps (lanes, samples);
+        const auto fedBack = _mm512_add_ps (input, _mm512_mul_ps (delayed, half));
+        _mm512_mask_storeu_ps (line, lanes, _mm512_sub_ps (_mm512_add_ps (fedBack, tiny), tiny));
+        _mm512_mask_storeu_ps (samples, lanes, _mm512_sub_ps (delayed, input));
+    }
+
+    // allPassInRuns, with what is left before a wrap or the end in one partial vector
+    // rather than one sample at a time.
     FREEVERB_REVERB_TARGET_AVX512 void allPassAvx512 (Line& line, float* samples, int numSamples) noexcept
     {
-        allPassInRuns<16> (line, samples, numSamples, allPassVectorsAvx512);
+        constexpr int vectorSize = 16;
+        int i = 0;
+
+        while (i < numSamples)
+        {
+            const auto piece = std::min (line.size - line.position, numSamples - i);
+            const auto run = piece / vectorSize * vectorSize;
+
+            if (run > 0)
+                allPassVectorsAvx512 (line.data + line.position, samples + i, run);
+
+            if (piece > run)
+                allPassPartialVectorAvx512 (line.data + line.position + run, samples + i + run, piece - run);
+
+            advance (line, piece);
+            i += piece;
+        }
     }
    #endif
 }
