@@ -140,7 +140,6 @@ void RattleChain::process (const Channels& channels, int numSamples) noexcept
     if (numSamples <= 0 || channels.left == nullptr)
         return;
 
-    const auto gain = blend.gain();
     const auto pieceSize = dryBuffer.getNumSamples();
 
     for (int start = 0; start < numSamples; start += pieceSize)
@@ -154,7 +153,7 @@ void RattleChain::process (const Channels& channels, int numSamples) noexcept
         convolveFirstChannel (piece.left, length);
         replaceWithBandLimitedNoise (piece, length);
         reverberate (piece, length);
-        blendWithDryAndApplyGain (piece, length, gain);
+        blendWithDryAndApplyGain (piece, length, blendGain);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstring>
+
 #include "Biquad.h"
 #include "EnvelopeNoise.h"
 #include "FreeverbReverb.h"
@@ -81,7 +83,15 @@ public:
         new settings, at the rate last prepared. */
     void set (const Settings&) noexcept;
 
-    void setBlend (const Blend& newBlend) noexcept      { blend = newBlend; }
+    void setBlend (const Blend& newBlend) noexcept
+    {
+        // Hosts hand the same blend block after block; the gain's power of ten is worked
+        // out again only when it changes.
+        if (std::memcmp (&newBlend.gainDecibels, &blend.gainDecibels, sizeof (float)) != 0)
+            blendGain = newBlend.gain();
+
+        blend = newBlend;
+    }
 
     /** Runs the chain in place over numSamples samples of the channels, in five steps:
         take the input, convolve the first channel, replace both with band-limited
@@ -129,6 +139,7 @@ private:
     double sampleRate = 0.0;
     Settings settings;
     Blend blend;
+    float blendGain = blend.gain();
 
     chain::EnvelopeNoise envelopeNoise;
     PartitionedConvolver convolver;
