@@ -274,16 +274,11 @@ void RattleChain::blendWithDryAndApplyGain (const Channels& channels, int numSam
     const auto wet = blend.wet, pan = blend.pan;
     const auto stereoOut = channels.numOutputs >= 2 && channels.right != nullptr;
 
+    // The gain scales the blended sample, in the same pass.
     for (int i = 0; i < numSamples; ++i)
-        channels.left[i] = (1.0f - pan) * (wet * channels.left[i]) + (1.0f - wet) * dryLeft[i];
-
-    juce::FloatVectorOperations::multiply (channels.left, gain, numSamples);
+        channels.left[i] = ((1.0f - pan) * (wet * channels.left[i]) + (1.0f - wet) * dryLeft[i]) * gain;
 
     if (stereoOut)
-    {
         for (int i = 0; i < numSamples; ++i)
-            channels.right[i] = (1.0f - wet) * dryRight[i] + (wet * channels.right[i]) * pan;
-
-        juce::FloatVectorOperations::multiply (channels.right, gain, numSamples);
-    }
+            channels.right[i] = ((1.0f - wet) * dryRight[i] + (wet * channels.right[i]) * pan) * gain;
 }
