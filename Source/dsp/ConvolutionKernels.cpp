@@ -214,58 +214,47 @@ namespace convolution
                 multiplyAccumulateGroupsAvx2<1> (x, h, firstPartition, count, start, result, g);
         }
 
-        /** Two groups of outputs at a time: each tap, once broadcast, serves sixteen outputs,
-            and eight independent sums cover the fused operations' latency. Each output's
-            sums are the ones a single group would make, in the same order.
+        /** numGroups groups of outputs from one pass over the taps: each tap, once broadcast,
+            serves all of them. Each output's four sums are the ones a single group would
+            make, in the same order.
         */
+        template <size_t numGroups>
+        PARTITIONED_CONVOLVER_TARGET_AVX2
+        inline void filterGroupsTogetherAvx2 (const float* taps, size_t numTaps, const float* x, float* result) noexcept
+        {
+            __m256 sums[4][numGroups];
+
+            for (auto& perTap : sums)
+                for (auto& sum : perTap)
+                    sum = _mm256_setzero_ps();
+
+            for (size_t j = 0; j < numTaps; j += 4)
+            {
+                for (size_t t = 0; t < 4; ++t)
+                {
+                    const auto tap = _mm256_set1_ps (taps[j + t]);
+
+                    for (size_t n = 0; n < numGroups; ++n)
+                        sums[t][n] = _mm256_fmadd_ps (tap, _mm256_loadu_ps (x + n * groupSize + j + t), sums[t][n]);
+                }
+            }
+
+            for (size_t n = 0; n < numGroups; ++n)
+                _mm256_storeu_ps (result + n * groupSize, _mm256_add_ps (_mm256_add_ps (sums[0][n], sums[1][n]),
+                                                                         _mm256_add_ps (sums[2][n], sums[3][n])));
+        }
+
+        // Two groups at a time: eight independent sums cover the fused operations' latency.
         PARTITIONED_CONVOLVER_TARGET_AVX2
         void filterGroupsAvx2 (const float* taps, size_t numTaps, const float* x, float* result, size_t numGroups) noexcept
         {
             size_t g = 0;
 
             for (; g + 2 <= numGroups; g += 2)
-            {
-                const auto* xg = x + g * groupSize;
-                auto a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
-                auto b0 = _mm256_setzero_ps(), b1 = _mm256_setzero_ps(), b2 = _mm256_setzero_ps(), b3 = _mm256_setzero_ps();
-
-                for (size_t j = 0; j < numTaps; j += 4)
-                {
-                    const auto* xj = xg + j;
-                    const auto t0 = _mm256_set1_ps (taps[j]),     t1 = _mm256_set1_ps (taps[j + 1]);
-                    const auto t2 = _mm256_set1_ps (taps[j + 2]), t3 = _mm256_set1_ps (taps[j + 3]);
-
-                    a0 = _mm256_fmadd_ps (t0, _mm256_loadu_ps (xj),     a0);
-                    b0 = _mm256_fmadd_ps (t0, _mm256_loadu_ps (xj + 8), b0);
-                    a1 = _mm256_fmadd_ps (t1, _mm256_loadu_ps (xj + 1), a1);
-                    b1 = _mm256_fmadd_ps (t1, _mm256_loadu_ps (xj + 9), b1);
-                    a2 = _mm256_fmadd_ps (t2, _mm256_loadu_ps (xj + 2), a2);
-                    b2 = _mm256_fmadd_ps (t2, _mm256_loadu_ps (xj + 10), b2);
-                    a3 = _mm256_fmadd_ps (t3, _mm256_loadu_ps (xj + 3), a3);
-                    b3 = _mm256_fmadd_ps (t3, _mm256_loadu_ps (xj + 11), b3);
-                }
-
-                auto* out = result + g * groupSize;
-                _mm256_storeu_ps (out,     _mm256_add_ps (_mm256_add_ps (a0, a1), _mm256_add_ps (a2, a3)));
-                _mm256_storeu_ps (out + 8, _mm256_add_ps (_mm256_add_ps (b0, b1), _mm256_add_ps (b2, b3)));
-            }
+                filterGroupsTogetherAvx2<2> (taps, numTaps, x + g * groupSize, result + g * groupSize);
 
             if (g < numGroups)
-            {
-                const auto* xg = x + g * groupSize;
-                auto a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
-
-                for (size_t j = 0; j < numTaps; j += 4)
-                {
-                    const auto* xj = xg + j;
-                    a0 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j]),     _mm256_loadu_ps (xj),     a0);
-                    a1 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j + 1]), _mm256_loadu_ps (xj + 1), a1);
-                    a2 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j + 2]), _mm256_loadu_ps (xj + 2), a2);
-                    a3 = _mm256_fmadd_ps (_mm256_set1_ps (taps[j + 3]), _mm256_loadu_ps (xj + 3), a3);
-                }
-
-                _mm256_storeu_ps (result + g * groupSize, _mm256_add_ps (_mm256_add_ps (a0, a1), _mm256_add_ps (a2, a3)));
-            }
+                filterGroupsTogetherAvx2<1> (taps, numTaps, x + g * groupSize, result + g * groupSize);
         }
        #endif
 

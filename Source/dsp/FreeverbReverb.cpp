@@ -198,9 +198,11 @@ namespace
                 sums[c][i] = combSample (*channels[c], input[i], damp[i], feedbackLevel[i]);
     }
 
-    /** Runs an all-pass in vectors of consecutive samples between the wraps of its line. */
-    template <int vectorSize, typename RunVectors>
-    void allPassInRuns (Line& line, float* samples, int numSamples, RunVectors&& runVectors) noexcept
+    /** Runs an all-pass in vectors of consecutive samples between the wraps of its line,
+        and what is left before a wrap or the end (fewer samples than a vector) with
+        runRest (allPassPortable, or a partial vector), which advances the line itself. */
+    template <int vectorSize, typename RunVectors, typename RunRest>
+    void allPassInRuns (Line& line, float* samples, int numSamples, RunVectors&& runVectors, RunRest&& runRest) noexcept
     {
         int i = 0;
 
@@ -216,10 +218,14 @@ namespace
                 i += run;
             }
 
-            for (auto end = i + piece - run; i < end; ++i)
-                samples[i] = allPassSample (line, samples[i]);
+            if (piece > run)
+            {
+                runRest (line, samples + i, piece - run);
+                i += piece - run;
+            }
         }
     }
+
 
    #if FREEVERB_REVERB_X86
     //==============================================================================
@@ -326,7 +332,7 @@ namespace
 
     void allPassSse2 (Line& line, float* samples, int numSamples) noexcept
     {
-        allPassInRuns<4> (line, samples, numSamples, allPassVectorsSse2);
+        allPassInRuns<4> (line, samples, numSamples, allPassVectorsSse2, allPassPortable);
     }
 
     //==============================================================================
@@ -438,7 +444,7 @@ namespace
 
     FREEVERB_REVERB_TARGET_AVX void allPassAvx (Line& line, float* samples, int numSamples) noexcept
     {
-        allPassInRuns<8> (line, samples, numSamples, allPassVectorsAvx);
+        allPassInRuns<8> (line, samples, numSamples, allPassVectorsAvx, allPassPortable);
     }
 
     //==============================================================================
@@ -577,27 +583,15 @@ namespace
         _mm512_mask_storeu_ps (samples, lanes, _mm512_sub_ps (delayed, input));
     }
 
-    // allPassInRuns, with what is left before a wrap or the end in one partial vector
-    // rather than one sample at a time.
+    // What is left before a wrap or the end in one partial vector, not sample by sample.
     FREEVERB_REVERB_TARGET_AVX512 void allPassAvx512 (Line& line, float* samples, int numSamples) noexcept
     {
-        constexpr int vectorSize = 16;
-        int i = 0;
-
-        while (i < numSamples)
-        {
-            const auto piece = std::min (line.size - line.position, numSamples - i);
-            const auto run = piece / vectorSize * vectorSize;
-
-            if (run > 0)
-                allPassVectorsAvx512 (line.data + line.position, samples + i, run);
-
-            if (piece > run)
-                allPassPartialVectorAvx512 (line.data + line.position + run, samples + i + run, piece - run);
-
-            advance (line, piece);
-            i += piece;
-        }
+        allPassInRuns<16> (line, samples, numSamples, allPassVectorsAvx512,
+                           [] (Line& rest, float* restSamples, int numRest) noexcept
+                           {
+                               allPassPartialVectorAvx512 (rest.data + rest.position, restSamples, numRest);
+                               advance (rest, numRest);
+                           });
     }
    #endif
 }
