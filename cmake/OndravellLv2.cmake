@@ -32,6 +32,8 @@ add_executable (ondravell-lv2-description
     Source/formats/lv2/GenerateLv2Description.cpp
     Source/formats/lv2/Lv2Description.cpp)
 ondravell_link_plugin_code (ondravell-lv2-description PRIVATE)
+# The bank's one reader, which the renderer and make-presets use too (tools/presets).
+target_link_libraries (ondravell-lv2-description PRIVATE OndravellFactoryBank)
 target_compile_definitions (ondravell-lv2-description PRIVATE
     ONDRAVELL_LV2_HOMEPAGE="${ONDRAVELL_LV2_HOMEPAGE}"
     ONDRAVELL_LV2_MINOR_VERSION=${PROJECT_VERSION_MINOR}
