@@ -17,6 +17,9 @@ add_library (OndravellLv2Wrapper OBJECT
     Source/formats/lv2/Lv2PluginInstance.cpp
     Source/formats/lv2/Lv2UiInstance.cpp)
 ondravell_link_plugin_code (OndravellLv2Wrapper PUBLIC)
+# The plug-in's URI, the wrapper's own (Lv2Uris in Lv2Ports.h), for everything that
+# compiles the wrapper's headers; the description generator below gets the same.
+target_compile_definitions (OndravellLv2Wrapper PUBLIC ONDRAVELL_LV2_URI="${ondravell_lv2_uri}")
 target_include_directories (OndravellLv2Wrapper SYSTEM PUBLIC ${LV2_INCLUDE_DIRS})
 set_target_properties (OndravellLv2Wrapper PROPERTIES
     C_VISIBILITY_PRESET hidden
@@ -32,6 +35,10 @@ add_executable (ondravell-lv2-description
     Source/formats/lv2/GenerateLv2Description.cpp
     Source/formats/lv2/Lv2Description.cpp)
 ondravell_link_plugin_code (ondravell-lv2-description PRIVATE)
+# The bank's one reader, which the renderer and make-presets use too (tools/presets),
+# and the URI definition that comes with the wrapper's headers.
+target_link_libraries (ondravell-lv2-description PRIVATE OndravellFactoryBank)
+target_compile_definitions (ondravell-lv2-description PRIVATE ONDRAVELL_LV2_URI="${ondravell_lv2_uri}")
 target_compile_definitions (ondravell-lv2-description PRIVATE
     ONDRAVELL_LV2_HOMEPAGE="${ONDRAVELL_LV2_HOMEPAGE}"
     ONDRAVELL_LV2_MINOR_VERSION=${PROJECT_VERSION_MINOR}

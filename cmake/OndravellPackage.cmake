@@ -77,6 +77,22 @@ if (TARGET ondravell-render)
     ondravell_install_gzipped ("${ondravell_packaging_dir}/ondravell-render.1" ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
+#==============================================================================
+# The factory presets (cmake/OndravellPresets.cmake): the VST3 ones where every host
+# looks, the VST 2.4 programs and bank for hosts that import them; the LV2 ones come
+# with the bundle.
+if (TARGET Ondravell_VST3)
+    install (DIRECTORY "${ONDRAVELL_PRESETS_BUILD_DIR}/vst3/"
+             DESTINATION ${CMAKE_INSTALL_DATADIR}/vst3/presets/Halvenbrook/Ondravell
+             COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL)
+endif()
+
+if (TARGET Ondravell_VST OR TARGET Ondravell_VST3)
+    install (DIRECTORY "${ONDRAVELL_PRESETS_BUILD_DIR}/vst/"
+             DESTINATION ${CMAKE_INSTALL_DATADIR}/ondravell/presets/vst
+             COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL)
+endif()
+
 install (FILES "${ondravell_packaging_dir}/copyright"
          DESTINATION ${ondravell_doc_dir}
          COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL)

@@ -8,12 +8,12 @@
 /**
     Base of the plug-in's parameter family.
 
-    It derives from RangedAudioParameter only for what the formats read from it:
-    a stable string id (the LV2 wrapper names its parameters after it) and a plain
-    range (the LV2 wrapper describes each parameter, and exchanges its values with
-    the host, in plain units through that range, and in normalised values without
-    one). The host index stays the position in the processor's parameter list, and
-    each class answers every other query itself from its own fields.
+    It derives from RangedAudioParameter for what JUCE's classes know a parameter
+    by: the string id, name and label (AudioProcessorParameterWithID) and the plain
+    range (getNormalisableRange). No format depends on the id or the range: JUCE's
+    wrappers number the parameters by index here, and our LV2 wrapper takes both
+    from ParameterTable and maps values through each class's own functions. Each
+    class answers every other query from its own fields; the host index is its place.
 */
 class CustomAudioParameterGeneral  : public juce::RangedAudioParameter
 {

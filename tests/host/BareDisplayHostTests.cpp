@@ -15,6 +15,7 @@
 
 #include "BuiltPlugins.h"
 #include "BuiltVst3Plugin.h"
+#include "support/XScreen.h"
 
 #ifdef ONDRAVELL_VST2_PLUGIN
  #include "BuiltVst2Plugin.h"
@@ -132,44 +133,20 @@ namespace
         /** How many windows inside this one are mapped and have the given size. */
         int countShownChildren (int width, int height) const
         {
-            int count = 0;
-
-            for (auto child : children())
+            const auto children = XScreen::childrenOf (hostDisplay, window);
+            return (int) std::count_if (children.begin(), children.end(), [&] (XScreen::WindowId child)
             {
-                XWindowAttributes attributes {};
-
-                if (XGetWindowAttributes (hostDisplay, child, &attributes) != 0
-                     && attributes.map_state == IsViewable
-                     && attributes.width == width && attributes.height == height)
-                    ++count;
-            }
-
-            return count;
+                return XScreen::isShownWithSize (hostDisplay, child, width, height);
+            });
         }
 
         bool hasChild (unsigned long candidate) const
         {
-            const auto all = children();
-            return std::find (all.begin(), all.end(), (Window) candidate) != all.end();
+            const auto children = XScreen::childrenOf (hostDisplay, window);
+            return std::find (children.begin(), children.end(), candidate) != children.end();
         }
 
     private:
-        std::vector<Window> children() const
-        {
-            Window root = 0, parent = 0;
-            Window* list = nullptr;
-            unsigned int count = 0;
-            std::vector<Window> result;
-
-            if (XQueryTree (hostDisplay, window, &root, &parent, &list, &count) != 0 && list != nullptr)
-            {
-                result.assign (list, list + count);
-                XFree (list);
-            }
-
-            return result;
-        }
-
         const Window window;
     };
 

@@ -7,7 +7,7 @@
     saves, and the order of the generic controls from the accessibility tree GTK
     publishes.
 
-    Every program a test starts is ended by the test on every path: a Process
+    Every program a test starts is ended by the test on every path: a ChildProcess
     ends its program when it goes out of scope, and the program dies with this
     one if this one is killed first.
 
@@ -16,7 +16,9 @@
 
 #include "XTestUser.h"
 #include "editor/EditorLayout.h"
+#include "support/ChildProcess.h"
 #include "support/PixelComparison.h"
+#include "support/XScreen.h"
 #include "XErrors.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,23 +34,14 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstring>
 #include <map>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -73,171 +66,11 @@ namespace
     constexpr int saveTimeoutMs = 15000;
     constexpr int exitTimeoutMs = 10000;
 
-    // How long a program has to end after SIGTERM; a JACK server takes a second or two.
-    constexpr int graceMs = 10000;
-
     const std::vector<std::string> controlsInHostOrder
     {
         "Attack", "Release", "LP Pre", "LP Post", "HP Post", "Room Size",
         "Damping", "Mix", "Width", "Pan", "Dry/Wet", "Gain"
     };
-
-    void sleepMs (int ms)    { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
-
-    /** Polls until the condition holds; false when it did not within the time limit. */
-    template <typename Condition>
-    bool waitUntil (Condition&& condition, int timeoutMs)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
-
-        for (;;)
-        {
-            if (condition())
-                return true;
-
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-
-            sleepMs (20);
-        }
-    }
-
-    //==============================================================================
-    /** A program started by the test, its output in a log file. Ended (politely,
-        then not) when the object goes, and asked to end by the kernel if this
-        process dies first.
-
-        A JACK server must be let to end on its own: one that is killed leaves its
-        entry in JACK's table of servers, which holds only a few, and later servers
-        fail to start.
-    */
-    class Process
-    {
-    public:
-        Process (const std::vector<std::string>& args, const std::map<std::string, std::string>& environment,
-                 const juce::File& logFile)
-            : log (logFile)
-        {
-            std::vector<std::string> variables;
-
-            for (auto** v = environ; *v != nullptr; ++v)
-            {
-                const std::string variable (*v);
-
-                if (environment.count (variable.substr (0, variable.find ('='))) == 0)
-                    variables.push_back (variable);
-            }
-
-            for (const auto& [name, value] : environment)
-                variables.push_back (name + "=" + value);
-
-            // Everything the child needs is made before the fork: after it, only calls
-            // that are safe in a forked copy of a threaded process.
-            std::vector<char*> argv, envp;
-
-            for (const auto& a : args)
-                argv.push_back (const_cast<char*> (a.c_str()));
-
-            for (const auto& v : variables)
-                envp.push_back (const_cast<char*> (v.c_str()));
-
-            argv.push_back (nullptr);
-            envp.push_back (nullptr);
-
-            const auto logPath = log.getFullPathName().toStdString();
-            const auto parent = getpid();
-
-            pid = fork();
-
-            if (pid == 0)
-            {
-                prctl (PR_SET_PDEATHSIG, SIGTERM);
-
-                if (getppid() != parent)
-                    _exit (127);
-
-                const auto in = open ("/dev/null", O_RDONLY);
-                const auto out = open (logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-                dup2 (in, 0);
-                dup2 (out, 1);
-                dup2 (out, 2);
-                execvpe (argv[0], argv.data(), envp.data());
-                _exit (127);
-            }
-        }
-
-        ~Process()    { stop(); }
-
-        Process (const Process&) = delete;
-        Process& operator= (const Process&) = delete;
-
-        bool started() const    { return pid > 0; }
-
-        bool isRunning()
-        {
-            reap (WNOHANG);
-            return pid > 0 && ! status.has_value();
-        }
-
-        /** The wait status, or nothing while the program still runs at the time limit. */
-        std::optional<int> waitForExit (int timeoutMs)
-        {
-            waitUntil ([this] { return ! isRunning(); }, timeoutMs);
-            return status;
-        }
-
-        void stop()
-        {
-            if (! isRunning())
-                return;
-
-            kill (pid, SIGTERM);
-
-            if (! waitForExit (graceMs))
-            {
-                kill (pid, SIGKILL);
-                reap (0);
-            }
-        }
-
-        juce::String output() const    { return log.loadFileAsString(); }
-
-        static std::string describe (std::optional<int> waitStatus)
-        {
-            if (! waitStatus)
-                return "still running";
-
-            if (WIFEXITED (*waitStatus))
-                return "exit status " + std::to_string (WEXITSTATUS (*waitStatus));
-
-            if (WIFSIGNALED (*waitStatus))
-                return std::string ("killed by ") + strsignal (WTERMSIG (*waitStatus));
-
-            return "wait status " + std::to_string (*waitStatus);
-        }
-
-        pid_t pid = -1;
-
-    private:
-        void reap (int options)
-        {
-            if (pid <= 0 || status.has_value())
-                return;
-
-            int waitStatus = 0;
-
-            if (waitpid (pid, &waitStatus, options) == pid)
-                status = waitStatus;
-        }
-
-        juce::File log;
-        std::optional<int> status;
-    };
-
-    bool exitedCleanly (std::optional<int> waitStatus)
-    {
-        return waitStatus.has_value() && WIFEXITED (*waitStatus) && WEXITSTATUS (*waitStatus) == 0;
-    }
 
     //==============================================================================
     /** The test's own view of the X display: top-level windows, their pixels and the
@@ -260,26 +93,14 @@ namespace
         {
             XSync (display, False);
             std::vector<Window> found;
-            Window root = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned int numChildren = 0;
 
-            if (XQueryTree (display, DefaultRootWindow (display), &root, &parent, &children, &numChildren) == 0)
-                return found;
-
-            for (unsigned int i = 0; i < numChildren; ++i)
+            for (auto window : XScreen::childrenOf (display, DefaultRootWindow (display)))
             {
-                XWindowAttributes attributes {};
+                const auto state = XScreen::stateOf (display, window);
 
-                if (XGetWindowAttributes (display, children[i], &attributes) != 0
-                     && attributes.map_state == IsViewable
-                     && ! attributes.override_redirect
-                     && processOf (children[i]) == pid)
-                    found.push_back (children[i]);
+                if (state.has_value() && state->viewable && ! state->overrideRedirect && processOf (window) == pid)
+                    found.push_back (window);
             }
-
-            if (children != nullptr)
-                XFree (children);
 
             return found;
         }
@@ -300,9 +121,8 @@ namespace
 
         juce::Rectangle<int> boundsOf (Window window)
         {
-            XWindowAttributes attributes {};
-            XGetWindowAttributes (display, window, &attributes);
-            return { attributes.x, attributes.y, attributes.width, attributes.height };
+            const auto state = XScreen::stateOf (display, window).value_or (XScreen::WindowState {});
+            return { state.x, state.y, state.width, state.height };
         }
 
         /** Where the window's top left corner is in the other window. */
@@ -316,25 +136,18 @@ namespace
 
         juce::Image capture (Window window, int width, int height)
         {
-            XSync (display, False);
-            auto* image = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+            const auto pixels = XScreen::capture (display, window, width, height);
 
-            if (image == nullptr)
+            if (! pixels.has_value())
                 return {};
 
             juce::Image result (juce::Image::ARGB, width, height, false);
-            juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+            juce::Image::BitmapData data (result, juce::Image::BitmapData::writeOnly);
 
             for (int y = 0; y < height; ++y)
                 for (int x = 0; x < width; ++x)
-                {
-                    const auto p = XGetPixel (image, x, y);
-                    pixels.setPixelColour (x, y, juce::Colour (channel (p, image->red_mask),
-                                                               channel (p, image->green_mask),
-                                                               channel (p, image->blue_mask)));
-                }
+                    data.setPixelColour (x, y, juce::Colour (0xff000000 | pixels->at (x, y)));
 
-            XDestroyImage (image);
             return result;
         }
 
@@ -393,19 +206,6 @@ namespace
         }
 
     private:
-        static int channel (unsigned long pixel, unsigned long mask)
-        {
-            if (mask == 0)
-                return 0;
-
-            int shift = 0;
-
-            while (((mask >> shift) & 1) == 0)
-                ++shift;
-
-            return (int) (((pixel & mask) >> shift) * 255 / (mask >> shift));
-        }
-
         pid_t processOf (Window window)
         {
             Atom type = 0;
@@ -561,14 +361,15 @@ namespace
             // A server name of our own, so that no other JACK server on the machine is used.
             jackName = "ondravell-jalv-" + std::to_string (getpid()) + "-" + std::to_string (++serverCount);
 
-            jackd = std::make_unique<Process> (std::vector<std::string> { "jackd", "--no-realtime", "-n", jackName,
+            jackd = std::make_unique<ChildProcess> (std::vector<std::string> { "jackd", "--no-realtime", "-n", jackName,
                                                                           "-d", "dummy", "-r", "48000", "-p", "256" },
-                                               std::map<std::string, std::string> {}, workDir.getChildFile ("jackd.log"));
+                                               std::map<std::string, std::string> {}, workDir.getChildFile ("jackd.log").getFullPathName().toStdString());
             ASSERT_TRUE (jackd->started());
 
-            Process waiter ({ "jack_wait", "-s", jackName, "-w", "-t", "15" }, {}, workDir.getChildFile ("jack_wait.log"));
+            ChildProcess waiter ({ "jack_wait", "-s", jackName, "-w", "-t", "15" }, {},
+                                 workDir.getChildFile ("jack_wait.log").getFullPathName().toStdString());
             const auto waited = waiter.waitForExit (startTimeoutMs);
-            ASSERT_TRUE (exitedCleanly (waited)) << "jackd did not come up: " << Process::describe (waited) << "\n"
+            ASSERT_TRUE (ChildProcess::exitedCleanly (waited)) << "jackd did not come up: " << ChildProcess::describe (waited) << "\n"
                                                  << jackd->output();
         }
 
@@ -594,12 +395,12 @@ namespace
 
             const auto bundleFolder = juce::File (ONDRAVELL_LV2_BUNDLE).getParentDirectory().getFullPathName().toStdString();
 
-            jalv = std::make_unique<Process> (args, std::map<std::string, std::string> {
+            jalv = std::make_unique<ChildProcess> (args, std::map<std::string, std::string> {
                 { "LV2_PATH", bundleFolder },
                 { "JACK_DEFAULT_SERVER", jackName },
                 { "JACK_NO_START_SERVER", "1" },
                 { "HOME", workDir.getChildFile ("home").getFullPathName().toStdString() },
-                { "GSETTINGS_BACKEND", "memory" } }, workDir.getChildFile ("jalv.log"));
+                { "GSETTINGS_BACKEND", "memory" } }, workDir.getChildFile ("jalv.log").getFullPathName().toStdString());
         }
 
         /** jalv's main window, once it shows; 0 when it did not in time. */
@@ -609,7 +410,7 @@ namespace
 
             waitUntil ([&]
             {
-                for (auto window : screen.topLevelsOf (jalv->pid))
+                for (auto window : screen.topLevelsOf (jalv->pid()))
                     if (screen.nameOf (window) == pluginName)
                         found = window;
 
@@ -625,13 +426,13 @@ namespace
             return xtest->waitForPaintedWindow (jalvWindow, editorWidth, editorHeight, [] {}, startTimeoutMs);
         }
 
-        juce::String jalvOutput() const    { return jalv != nullptr ? jalv->output() : juce::String(); }
+        std::string jalvOutput() const    { return jalv != nullptr ? jalv->output() : std::string(); }
 
         Screen screen;
         std::unique_ptr<XTestUser> xtest = XTestUser::connect();
         juce::File workDir;
         std::string jackName;
-        std::unique_ptr<Process> jackd, jalv;
+        std::unique_ptr<ChildProcess> jackd, jalv;
 
         static inline int serverCount = 0;
     };
@@ -642,10 +443,10 @@ namespace
         ASSERT_NE (xtest, nullptr);
 
         const auto referenceFile = workDir.getChildFile ("editor.png");
-        Process screenshot ({ ONDRAVELL_EDITOR_SCREENSHOT, referenceFile.getFullPathName().toStdString() }, {},
-                            workDir.getChildFile ("screenshot.log"));
+        ChildProcess screenshot ({ ONDRAVELL_EDITOR_SCREENSHOT, referenceFile.getFullPathName().toStdString() }, {},
+                            workDir.getChildFile ("screenshot.log").getFullPathName().toStdString());
         const auto rendered = screenshot.waitForExit (startTimeoutMs);
-        ASSERT_TRUE (exitedCleanly (rendered)) << Process::describe (rendered) << "\n" << screenshot.output();
+        ASSERT_TRUE (ChildProcess::exitedCleanly (rendered)) << ChildProcess::describe (rendered) << "\n" << screenshot.output();
         const auto reference = juce::ImageFileFormat::loadFrom (referenceFile).convertedToFormat (juce::Image::ARGB);
         ASSERT_EQ (reference.getBounds(), EditorLayout::window());
 
@@ -714,7 +515,7 @@ namespace
 
             waitUntil ([&]
             {
-                for (auto window : screen.topLevelsOf (jalv->pid))
+                for (auto window : screen.topLevelsOf (jalv->pid()))
                     if (window != jalvWindow && ! screen.nameOf (window).empty())
                         dialog = window;
 
@@ -742,7 +543,7 @@ namespace
 
         const auto dialogOpen = [&]
         {
-            const auto windows = screen.topLevelsOf (jalv->pid);
+            const auto windows = screen.topLevelsOf (jalv->pid());
             return std::find (windows.begin(), windows.end(), dialog) != windows.end();
         };
 
@@ -776,7 +577,7 @@ namespace
         screen.askToClose (jalvWindow);
 
         const auto exited = jalv->waitForExit (exitTimeoutMs);
-        EXPECT_TRUE (exitedCleanly (exited)) << Process::describe (exited) << "\n" << jalvOutput();
+        EXPECT_TRUE (ChildProcess::exitedCleanly (exited)) << ChildProcess::describe (exited) << "\n" << jalvOutput();
     }
 
     TEST_F (JalvHost, GenericControlsComeInHostOrder)
@@ -788,7 +589,7 @@ namespace
 
         waitUntil ([&]
         {
-            labels = labelsOfProcess (jalv->pid);
+            labels = labelsOfProcess (jalv->pid());
             return labels.size() >= controlsInHostOrder.size() || ! jalv->isRunning();
         }, startTimeoutMs);
 

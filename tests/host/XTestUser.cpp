@@ -1,4 +1,5 @@
 #include "XTestUser.h"
+#include "support/XScreen.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -6,7 +7,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <set>
 #include <thread>
 
@@ -79,63 +79,19 @@ void XTestUser::closeHostWindow (WindowId window)
 //==============================================================================
 namespace
 {
-    bool isViewableWithSize (Display* display, Window window, int width, int height)
-    {
-        XWindowAttributes attributes {};
-
-        return XGetWindowAttributes (display, window, &attributes) != 0
-            && attributes.map_state == IsViewable
-            && attributes.width == width
-            && attributes.height == height;
-    }
-
-    Window innermostViewableWithSize (Display* display, Window top, int width, int height)
-    {
-        Window found = 0;
-        std::deque<Window> toVisit { top };
-
-        // Breadth first, so the last match is one of the deepest.
-        while (! toVisit.empty())
-        {
-            const auto window = toVisit.front();
-            toVisit.pop_front();
-
-            Window root = 0, parent = 0;
-            Window* children = nullptr;
-            unsigned int numChildren = 0;
-
-            if (XQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
-                continue;
-
-            for (unsigned int i = 0; i < numChildren; ++i)
-            {
-                if (isViewableWithSize (display, children[i], width, height))
-                    found = children[i];
-
-                toVisit.push_back (children[i]);
-            }
-
-            if (children != nullptr)
-                XFree (children);
-        }
-
-        return found;
-    }
-
     bool showsAPicture (Display* display, Window window, int width, int height)
     {
-        auto* image = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+        const auto pixels = XScreen::capture (display, window, width, height);
 
-        if (image == nullptr)
+        if (! pixels.has_value())
             return false;
 
-        std::set<unsigned long> colours;
+        std::set<uint32_t> colours;
 
         for (int y = 0; y < height; y += sampleSpacing)
             for (int x = 0; x < width; x += sampleSpacing)
-                colours.insert (XGetPixel (image, x, y));
+                colours.insert (pixels->at (x, y));
 
-        XDestroyImage (image);
         return colours.size() >= distinctColoursOfAPicture;
     }
 }
@@ -148,7 +104,7 @@ XTestUser::WindowId XTestUser::waitForPaintedWindow (WindowId top, int width, in
     pumpUntil ([&]
     {
         XSync (display, False);
-        const auto candidate = innermostViewableWithSize (display, top, width, height);
+        const auto candidate = XScreen::innermostShownWithSize (display, top, width, height);
 
         if (candidate != 0 && showsAPicture (display, candidate, width, height))
             painted = candidate;

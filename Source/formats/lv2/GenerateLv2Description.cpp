@@ -3,87 +3,40 @@
 
         ondravell-lv2-description BUNDLE_FOLDER BINARY_NAME [FACTORY_BANK.json]
 
-    The bank, where given, becomes the bundle's presets; a preset that names a
-    parameter the plug-in does not have, or a value that is not a number, fails
-    the build.
+    The bank, where given, becomes the bundle's presets. It is read by the same
+    reader as the renderer's and make-presets' (FactoryBank), so a bank they refuse
+    fails the build here too.
 */
 
+#include "FactoryBank.h"
 #include "Lv2Description.h"
 #include "Lv2Ports.h"
 
 #include <juce_core/juce_core.h>
 
-#include <cmath>
 #include <iostream>
 
 namespace
 {
-    bool isParameterId (const juce::String& id)
+    std::vector<Lv2Description::Preset> readBank (const juce::File& file)
     {
-        for (const auto& entry : ParameterTable::entries)
-            if (id == entry.id)
-                return true;
+        if (! file.existsAsFile())
+            throw std::runtime_error (("no factory bank at " + file.getFullPathName()).toStdString());
 
-        return false;
-    }
+        std::vector<Lv2Description::Preset> presets;
 
-    bool readBank (const juce::File& file, std::vector<Lv2Description::Preset>& presets)
-    {
-        const auto bank = juce::JSON::parse (file);
-
-        if (! bank.getProperty ("presets", {}).isArray())
+        for (const auto& preset : FactoryBank::parse (file.loadFileAsString()))
         {
-            std::cerr << "ondravell-lv2-description: no presets in " << file.getFullPathName() << "\n";
-            return false;
-        }
-
-        for (const auto& item : *bank.getProperty ("presets", {}).getArray())
-        {
-            Lv2Description::Preset preset { item.getProperty ("name", {}).toString().toStdString(),
-                                            item.getProperty ("description", {}).toString().toStdString(), {} };
-
-            if (preset.name.empty())
-            {
-                std::cerr << "ondravell-lv2-description: a preset without a name\n";
-                return false;
-            }
+            Lv2Description::Preset lv2Preset { preset.name.toStdString(), preset.description.toStdString(), {} };
 
             // In host order, as a host lists the ports.
-            const auto values = item.getProperty ("values", {});
+            for (size_t i = 0; i < ParameterTable::entries.size(); ++i)
+                lv2Preset.values.emplace_back (ParameterTable::entries[i].id, preset.values[i]);
 
-            for (const auto& entry : ParameterTable::entries)
-            {
-                const auto value = values.getProperty (entry.id, {});
-
-                if (value.isVoid())
-                    continue;
-
-                if (! (value.isDouble() || value.isInt() || value.isInt64()) || ! std::isfinite ((double) value))
-                {
-                    std::cerr << "ondravell-lv2-description: " << preset.name << ": " << entry.id << " is not a number\n";
-                    return false;
-                }
-
-                preset.values.emplace_back (entry.id, (double) value);
-            }
-
-            if (auto* properties = values.getDynamicObject())
-            {
-                for (const auto& property : properties->getProperties())
-                {
-                    if (! isParameterId (property.name.toString()))
-                    {
-                        std::cerr << "ondravell-lv2-description: " << preset.name << ": no parameter "
-                                  << property.name.toString() << "\n";
-                        return false;
-                    }
-                }
-            }
-
-            presets.push_back (std::move (preset));
+            presets.push_back (std::move (lv2Preset));
         }
 
-        return true;
+        return presets;
     }
 }
 
@@ -97,8 +50,16 @@ int main (int argc, char** argv)
 
     std::vector<Lv2Description::Preset> presets;
 
-    if (argc == 4 && ! readBank (juce::File (juce::String::fromUTF8 (argv[3])), presets))
+    try
+    {
+        if (argc == 4)
+            presets = readBank (juce::File (juce::String::fromUTF8 (argv[3])));
+    }
+    catch (const std::exception& error)
+    {
+        std::cerr << "ondravell-lv2-description: " << error.what() << "\n";
         return 1;
+    }
 
     if (! Lv2Description::writeBundle (argv[1], argv[2], presets))
     {

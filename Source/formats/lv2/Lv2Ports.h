@@ -56,16 +56,21 @@ namespace Lv2Ports
 }
 
 //==============================================================================
-/** The URIs the plug-in is known by, and the keys of its saved state. */
+/** The URIs the plug-in is known by, and the keys of its saved state.
+
+    The plug-in's URI is the wrapper's own, ONDRAVELL_LV2_URI: CMakeLists.txt sets it
+    once (ondravell_lv2_uri) for this wrapper, the description generator and the
+    tests. JUCE's JucePlugin_LV2URI belongs to JUCE's LV2 wrapper, which is not built.
+*/
 namespace Lv2Uris
 {
-    constexpr const char* plugin = JucePlugin_LV2URI;
-    constexpr const char* ui     = JucePlugin_LV2URI "#ui";
+    constexpr const char* plugin = ONDRAVELL_LV2_URI;
+    constexpr const char* ui     = ONDRAVELL_LV2_URI "#ui";
 
     /** The plug-in's state blob, as a chunk of bytes. */
-    constexpr const char* stateBlob = JucePlugin_LV2URI "#state";
+    constexpr const char* stateBlob = ONDRAVELL_LV2_URI "#state";
 
     /** What the 1.0.0 bundle (JUCE's own LV2 wrapper) saved: the same blob in JUCE's
         base-64 text form. Restoring still reads it, so older sessions reopen. */
-    constexpr const char* legacyStateString = JucePlugin_LV2URI ":StateString";
+    constexpr const char* legacyStateString = ONDRAVELL_LV2_URI ":StateString";
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "parameters/ParameterTable.h"
+#include "parameters/ParameterEntries.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
+#include <array>
 #include <vector>
 
 //==============================================================================
@@ -17,7 +18,9 @@ struct FactoryPreset
 
 /**
     The factory presets, read from the bank file (presets/factory.json) that every
-    preset format is generated from.
+    preset format is generated from. The one reader of that file: the renderer,
+    make-presets and the LV2 description generator all take the bank from here, so
+    a bank one of them refuses fails the build of every form.
 
     The file is an object with one array, "presets"; each entry has a "name" (at most
     maxNameLength characters, unique without regard to case), a one-line "description"

@@ -2,6 +2,7 @@
 
 #include "FactoryBankData.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
