@@ -2,14 +2,45 @@
 """Synthesises the snare impulse response that the plug-in convolves its input with.
 
 The result is a stereo, 24-bit, 44.1 kHz PCM WAV file of 9228 frames whose two
-channels are identical. It is built from three layers:
+channels are identical. The chain runs the response's output through a low-pass
+(100 Hz at the defaults) into an envelope follower whose level scales the rattle,
+so the response's low end decides how the rattle rises and falls; its top end
+colours what presets with a higher LP_PRE hear. It is built from three layers:
 
-  * the drum head: a handful of damped sinusoids at the mode ratios of an ideal
-    circular membrane, each with its own decay, the fundamental gliding down a
-    little as the head relaxes after the hit;
-  * the stick: a very short click plus a burst of bright noise;
+  * the drum's body: two short, broad modes near the shell's low resonances, which
+    carry the stick's blow to the follower at once and let go of it as fast as the
+    wires of a recorded snare do, and one quieter mode that dies over tens of
+    milliseconds, which bridges the dips a real hit's low end has while it decays;
+    below 100 Hz it is rolled off (a fourth-order high-pass), so that the kick and
+    the floor tom, whose energy lies there, stir the wires less than the snare does;
+  * the stick: a short, smooth click plus a burst of bright noise;
   * the wires: noise band-passed to the 2-8 kHz region that rattles, arriving a
-    few milliseconds after the hit and dying away over roughly 150 ms.
+    few milliseconds after the hit and dying away over roughly 100 ms.
+
+It was calibrated on the recorded snares of Debian's hydrogen-data and
+hydrogen-drumkits packages, measured as 5 ms RMS envelopes relative to their own
+peak, at the times after the hit's peak in the table (the wires' own band, 2-10 kHz):
+
+    recording (wires on)              25 ms   50 ms  100 ms  150 ms  200 ms  300 ms
+    GMRockKit Snare-Hard              -5.7    -9.2   -17.1   -26.1   -32.0   -42.7
+    GMRockKit Snare-Hardest           -5.7    -8.6   -14.9   -22.8   -28.2   -39.9
+    ForzeeStereo Snare-3              -5.0   -10.1   -19.3   -27.4   -36.6   -47.6
+    ForzeeStereo Snare-4              -9.9   -12.0   -22.4   -31.4   -37.4   -49.5
+    Millo-Drums snare1                -3.1    -6.0   -13.5   -21.9   -28.8   -37.5
+
+Their low end (below about 200 Hz, what the follower hears at the defaults) is
+lumpier: in GMRockKit's Snare-Hard it peaks 6 ms after the stick, holds at -8 dB
+from 15 to 45 ms and still carries -40 dB at 300 ms; in ForzeeStereo's Snare-3 it
+falls by 20 dB within 25 ms. The body's modes were fitted so that the chain's
+rattle on both hits, and on a synthetic hit that decays as the wire bands above do,
+peaks within 15 ms of the hit and falls about 20 dB in the first 100 ms and about
+45 dB in 300 ms, without a plateau; that with the kick and the floor tom of the
+GM kit it stays 2-5 dB under the snare's, as the first response left it; and that
+a hit peaking at 0 dBFS drives the follower to about 0.5 of its limit of 1, so
+that the rattle's level follows the drums' all the way up to full scale.
+
+The response starts with a few samples of silence and fades to silence at its end,
+so that it can be interpolated to higher sample rates cleanly.
 
 Everything comes from a fixed-seed generator, so running the script twice gives
 byte-identical files.
@@ -26,23 +57,24 @@ SAMPLE_RATE = 44100
 NUM_FRAMES = 9228
 NUM_CHANNELS = 2
 BYTES_PER_SAMPLE = 3
-PEAK_DBFS = -0.1
+PEAK_DBFS = -9.1
+LEAD_IN_SAMPLES = 8
 FADE_OUT_SECONDS = 0.010
 SEED = 0x5A4E03
 
-# Circular-membrane mode ratios (Bessel zeros relative to the (0,1) mode), with the
-# level and decay time constant each mode gets. Higher modes die faster, as a real
-# head's do, because they lose more energy to the air and to the wires.
-FUNDAMENTAL_HZ = 186.0
-HEAD_MODES = [
-    # ratio, level, decay (s)
-    (1.000, 1.00, 0.150),
-    (1.594, 0.55, 0.110),
-    (2.136, 0.42, 0.085),
-    (2.296, 0.30, 0.075),
-    (2.653, 0.22, 0.065),
-    (2.918, 0.14, 0.055),
+# The body's modes: frequency (Hz), level, decay time constant (s). Each starts with a
+# smooth 0.8 ms rise.
+BODY_MODES = [
+    (251.7, 1.000, 0.0040),
+    (296.9, 0.496, 0.0042),
+    (155.2, 0.093, 0.0643),
 ]
+BODY_ONSET_SECONDS = 0.0008
+BODY_HIGH_PASS_HZ = 100.5
+
+# The stick and the wires, each against the body's peak.
+STICK_LEVEL = 0.3
+WIRES_LEVEL = 0.3
 
 
 class Biquad:
@@ -109,21 +141,17 @@ def attack_decay (t, attack, decay):
     return onset (t, attack) * math.exp (-t / decay) if t >= 0.0 else 0.0
 
 
-def head_layer (rng):
+def body_layer():
     out = [0.0] * NUM_FRAMES
-    for ratio, level, decay in HEAD_MODES:
-        # A small random detune and start phase per mode keep the head from sounding
-        # like a tuned synthesiser.
-        base = FUNDAMENTAL_HZ * ratio * (1.0 + rng.uniform (-0.008, 0.008))
-        phase = rng.uniform (0.0, 0.25 * math.pi)
+    for freq, level, decay in BODY_MODES:
         for i in range (NUM_FRAMES):
             t = i / SAMPLE_RATE
-            # Tension modulation: right after the hit the head is stretched further and
-            # rings a few percent sharp; the pitch settles within about 30 ms.
-            freq = base * (1.0 + 0.05 * math.exp (-t / 0.030))
-            phase += 2.0 * math.pi * freq / SAMPLE_RATE
-            out[i] += level * math.exp (-t / decay) * math.sin (phase) * onset (t, 0.0008)
-    return out
+            rise = math.sin (0.5 * math.pi * min (1.0, t / BODY_ONSET_SECONDS)) ** 2
+            out[i] += level * math.exp (-t / decay) * math.sin (2.0 * math.pi * freq * t) * rise
+    # Butterworth's fourth order as two sections, at its two quality factors.
+    out = filter_chain (out, [Biquad.high_pass (BODY_HIGH_PASS_HZ, 0.5412), Biquad.high_pass (BODY_HIGH_PASS_HZ, 1.3066)])
+    peak = max (abs (x) for x in out)
+    return [x / peak for x in out]
 
 
 def stick_layer (rng):
@@ -134,9 +162,9 @@ def stick_layer (rng):
     for i in range (n):
         t = i / SAMPLE_RATE
         out[i] = 0.9 * burst[i] * attack_decay (t, 0.0002, 0.0018)
-    # The click itself: one short positive-going pulse where the stick meets the head.
-    for i in range (6):
-        out[i] += 0.8 * math.sin (math.pi * (i + 0.5) / 6.0)
+    # The click itself: one short, smooth positive-going pulse where the stick meets the head.
+    for i in range (9):
+        out[i] += 0.8 * math.sin (math.pi * i / 8.0) ** 2
     return out
 
 
@@ -161,18 +189,19 @@ def wire_layer (rng):
 
 def make_impulse_response ():
     rng = random.Random (SEED)
-    head = head_layer (rng)
+    body = body_layer()
     stick = stick_layer (rng)
     wires = wire_layer (rng)
 
-    mix = [h + s + w for h, s, w in zip (head, stick, wires)]
-    # Keep the body free of rumble and DC that a convolution would smear out.
-    mix = Biquad.high_pass (60.0, 0.7).process (mix)
+    mix = [b + STICK_LEVEL * s + WIRES_LEVEL * w for b, s, w in zip (body, stick, wires)]
 
     fade = int (FADE_OUT_SECONDS * SAMPLE_RATE)
     for i in range (fade):
         gain = 0.5 * (1.0 + math.cos (math.pi * (i + 1) / fade))
         mix[NUM_FRAMES - fade + i] *= gain
+
+    # The lead-in: the recording starts a moment before the stick lands.
+    mix = [0.0] * LEAD_IN_SAMPLES + mix[:NUM_FRAMES - LEAD_IN_SAMPLES]
 
     peak = max (abs (x) for x in mix)
     target = 10.0 ** (PEAK_DBFS / 20.0)

@@ -2,11 +2,20 @@
 # checks the AAX identity in them; then lets JUCE's own tool write the Windows
 # version resource from the build's identity (Info.txt) and checks that too.
 #
-#   cmake -DDEFS_FILE=... -DINFO_FILE=... -DJUCEAIDE=... -DWORK_DIR=... -P CheckPluginDefinitions.cmake
+#   cmake -DDEFS_FILE=... -DINFO_FILE=... -DJUCEAIDE=... -DWORK_DIR=... -DVERSION=x.y.z -P CheckPluginDefinitions.cmake
 
 cmake_minimum_required (VERSION 3.22)
 
 set (failures "")
+
+# The project's version as each form shows it: "x.y.z", JUCE's version code and the
+# version resource's four numbers.
+string (REPLACE "." ";" version_parts "${VERSION}")
+list (GET version_parts 0 version_major)
+list (GET version_parts 1 version_minor)
+list (GET version_parts 2 version_patch)
+math (EXPR version_code "(${version_major} << 16) + (${version_minor} << 8) + ${version_patch}" OUTPUT_FORMAT HEXADECIMAL)
+set (version_commas "${version_major},${version_minor},${version_patch},0")
 
 function (expect_equal what actual expected)
     if (NOT "${actual}" STREQUAL "${expected}")
@@ -72,8 +81,8 @@ set (checks
     "JucePlugin_ManufacturerEmail|\"\""
     "JucePlugin_ManufacturerCode|${hbrk}"
     "JucePlugin_PluginCode|${odvl}"
-    "JucePlugin_VersionString|\"1.0.0\""
-    "JucePlugin_VersionCode|0x10000"
+    "JucePlugin_VersionString|\"${VERSION}\""
+    "JucePlugin_VersionCode|${version_code}"
     "JucePlugin_IsSynth|0"
     "JucePlugin_WantsMidiInput|0"
     "JucePlugin_ProducesMidiOutput|0"
@@ -117,12 +126,12 @@ else()
     file (READ "${rc_file}" rc_text)
 
     foreach (expected IN ITEMS
-             "FILEVERSION  1,0,0,0"
+             "FILEVERSION  ${version_commas}"
              "BLOCK \"040904E4\""
              "VALUE \"FileDescription\",  \"Ondravell\\0\""
-             "VALUE \"FileVersion\",  \"1.0.0\\0\""
+             "VALUE \"FileVersion\",  \"${VERSION}\\0\""
              "VALUE \"ProductName\",  \"Ondravell\\0\""
-             "VALUE \"ProductVersion\",  \"1.0.0\\0\""
+             "VALUE \"ProductVersion\",  \"${VERSION}\\0\""
              "VALUE \"Translation\", 0x409, 1252")
         string (FIND "${rc_text}" "${expected}" position)
 

@@ -225,7 +225,7 @@ TEST (Vst3Factory, OffersTheComponentAndTheControllerClasses)
         EXPECT_EQ (info->classFlags, 0u);
         EXPECT_STREQ (info->subCategories, "Fx");
         EXPECT_STREQ (info->vendor, "Halvenbrook");
-        EXPECT_STREQ (info->version, "1.0.0");
+        EXPECT_STREQ (info->version, ONDRAVELL_VERSION);
         EXPECT_STREQ (info->sdkVersion, kVstVersionString) << "the SDK that JUCE bundles";
     }
 
