@@ -10,7 +10,9 @@ TEST (ImpulseResponse, EmbeddedWavDecodesAsExpected)
     EXPECT_EQ (samples.getNumChannels(), 2);
     EXPECT_EQ (sampleRate, 44100.0);
     ASSERT_EQ (samples.getNumSamples(), 9228);
-    EXPECT_NEAR (juce::Decibels::gainToDecibels (samples.getMagnitude (0, 0, 9228)), -0.1f, 0.1f);
+    // Its level is part of its design: a hit at full scale drives the envelope to about half
+    // its limit (tools/make_snare_ir.py).
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (samples.getMagnitude (0, 0, 9228)), -9.1f, 0.1f);
 
     for (int i = 0; i < 9228; ++i)
         ASSERT_EQ (samples.getSample (0, i), samples.getSample (1, i)) << "channels differ at " << i;

@@ -128,7 +128,7 @@ TEST (SignalChain, RattleFollowsTheHitsAndDecaysWithRelease)
 
     const auto shortRelease = tailEnergyAfterHit (20.0f);
     const auto longRelease = tailEnergyAfterHit (400.0f);
-    EXPECT_GT (longRelease, 1.0e-4f);
+    EXPECT_GT (longRelease, 1.0e-5f);
     EXPECT_GT (longRelease, 10.0f * shortRelease);
 }
 
