@@ -24,15 +24,18 @@ namespace
         return input;
     }
 
-    // The whole chain, stereo at 48 kHz with the default parameters, fed with noise.
+    // The whole chain, stereo with the default parameters, fed with noise: at 48 kHz unless
+    // a second argument gives the rate. Besides the time per sample, the time one second
+    // of audio takes at that rate, which is what a higher rate costs a host.
     void processBlock (benchmark::State& state)
     {
         juce::ScopedJuceInitialiser_GUI juce;
         const auto blockSize = (int) state.range (0);
+        const auto sampleRate = state.range (1) > 0 ? (double) state.range (1) : 48000.0;
 
         OndravellAudioProcessor processor;
-        processor.setRateAndBufferSizeDetails (48000.0, blockSize);
-        processor.prepareToPlay (48000.0, blockSize);
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
 
         const auto input = noise (blockSize * 16);
         juce::AudioBuffer<float> block (2, blockSize);
@@ -49,6 +52,8 @@ namespace
         }
 
         setTimePerSample (state, blockSize);
+        state.counters["time/audio-second"] = benchmark::Counter ((double) blockSize / sampleRate,
+                                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     }
 
     //==============================================================================
@@ -116,7 +121,9 @@ namespace
     using Width = chain::FreeverbReverb::VectorWidth;
 }
 
-BENCHMARK (processBlock)->Arg (32)->Arg (64)->Arg (512)->Name ("processBlock/nonUniform");
+BENCHMARK (processBlock)->Args ({ 32, 48000 })->Args ({ 64, 48000 })->Args ({ 512, 48000 })
+                        ->Args ({ 64, 96000 })->Args ({ 512, 96000 })->Args ({ 64, 192000 })->Args ({ 512, 192000 })
+                        ->Name ("processBlock/nonUniform");
 
 BENCHMARK (reverbOriginal)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/original");
 BENCHMARK (reverbOursWidest)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours");

@@ -16,7 +16,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev libzita-convolver-dev
     clang libclang-rt-14-dev
     xvfb xauth dbus-daemon at-spi2-core libatspi2.0-dev
-    hydrogen-data
+    hydrogen-data sox
     dpkg-dev lintian desktop-file-utils
 )
 

@@ -69,6 +69,17 @@ public:
     /** The damping setting that gives the combs' low-pass a damping factor. */
     static constexpr double dampingFor (double dampFactor) noexcept     { return dampFactor / dampScale; }
 
+    /** The damping setting that gives the combs' low-pass, at factor times a rate, the
+        corner in hertz that a damping setting gives it at the rate itself: the one-pole's
+        pole raised to the power 1 / factor. A factor of 1 returns the damping as it is. */
+    static float dampingAtRateMultiple (float damping, int factor) noexcept
+    {
+        if (factor <= 1)
+            return damping;
+
+        return (float) dampingFor (std::pow ((double) damping * dampScale, 1.0 / factor));
+    }
+
     /** How long the reverb takes to fall by a number of decibels once its input stops:
         its longest loop, repeated until the feedback has taken that much off. Zero for
         a room whose combs do not feed back. */

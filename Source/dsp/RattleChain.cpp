@@ -1,5 +1,7 @@
 #include "RattleChain.h"
 #include "EmbeddedImpulseResponse.h"
+#include "ResponseInterpolation.h"
+#include "ResponseRate.h"
 
 #include <cmath>
 
@@ -72,6 +74,7 @@ void RattleChain::prepare (double newSampleRate, int maximumBlockSize)
     }
 
     sampleRate = newSampleRate;
+    layOutResponseFor (ResponseRate::interpolationFactorFor (sampleRate));
     updateFilters();
 
     reverb.setSampleRate (sampleRate);
@@ -79,16 +82,41 @@ void RattleChain::prepare (double newSampleRate, int maximumBlockSize)
     reverb.setParameters (reverbParams);
 }
 
+void RattleChain::layOutResponseFor (int factor)
+{
+    if (factor == responseFactor || irBuffer.getNumSamples() == 0)
+        return;
+
+    // The response runs as it does at the rate divided by factor: the same length in
+    // seconds, the same spectrum in hertz, the same level. The partitions grow with it,
+    // so the transforms per second, not their count per response, grow with the rate.
+    const auto response = chain::interpolateResponse (irBuffer.getReadPointer (0), (size_t) irBuffer.getNumSamples(), factor);
+    convolver.init (convolverPartitionSize * (size_t) factor, response.data(), response.size());
+
+    responseFactor = factor;
+
+    // The noise is made at the base rate and brought up to the full one.
+    upsamplerL.prepare (factor);
+    upsamplerR.prepare (factor);
+    basePhase = 0;
+
+    // The reverb runs at the full rate, and its combs' damping low-pass works per sample: at
+    // a multiple of the rate it needs another factor to keep its corner where it was in
+    // hertz. (The envelope's coefficients, for the base rate, follow with the next set().)
+    reverbParams.damping = chain::FreeverbReverb::dampingAtRateMultiple (baseRateDamping, factor);
+}
+
 void RattleChain::set (const Settings& newSettings) noexcept
 {
     settings = newSettings;
 
-    envelopeNoise.attackCoefficient  = chain::EnvelopeNoise::coefficientFor (settings.attackMs,  sampleRate);
-    envelopeNoise.releaseCoefficient = chain::EnvelopeNoise::coefficientFor (settings.releaseMs, sampleRate);
+    envelopeNoise.attackCoefficient  = chain::EnvelopeNoise::coefficientFor (settings.attackMs,  getBaseRate());
+    envelopeNoise.releaseCoefficient = chain::EnvelopeNoise::coefficientFor (settings.releaseMs, getBaseRate());
 
     updateFilters();
 
-    reverbParams.damping  = settings.damping;
+    baseRateDamping = settings.damping;
+    reverbParams.damping  = chain::FreeverbReverb::dampingAtRateMultiple (baseRateDamping, responseFactor);
     reverbParams.roomSize = settings.roomSize;
     reverbParams.width    = settings.width;
     reverbParams.dryLevel = 1.0f - settings.mix;
@@ -101,16 +129,18 @@ void RattleChain::updateFilters() noexcept
     if (! isUsableSampleRate (sampleRate))
         return;
 
-    const auto nyquistLimit = sampleRate * maxCutoffOverSampleRate;
-    const auto lpPre  = juce::jmin (settings.lpPreHz,  nyquistLimit);
-    const auto lpPost = juce::jmin (settings.lpPostHz, nyquistLimit);
-    const auto hpPost = juce::jmin (settings.hpPostHz, nyquistLimit);
+    // The low-pass before the envelope runs at the full rate, the noise's filters at the
+    // base rate, where the noise is made.
+    const auto baseRate = getBaseRate();
+    const auto lpPre  = juce::jmin (settings.lpPreHz,  sampleRate * maxCutoffOverSampleRate);
+    const auto lpPost = juce::jmin (settings.lpPostHz, baseRate * maxCutoffOverSampleRate);
+    const auto hpPost = juce::jmin (settings.hpPostHz, baseRate * maxCutoffOverSampleRate);
 
     preLowPass.setCoefficients    (juce::IIRCoefficients::makeLowPass  (sampleRate, lpPre));
-    postLowPassL.setCoefficients  (juce::IIRCoefficients::makeLowPass  (sampleRate, lpPost));
-    postHighPassL.setCoefficients (juce::IIRCoefficients::makeHighPass (sampleRate, hpPost));
-    postLowPassR.setCoefficients  (juce::IIRCoefficients::makeLowPass  (sampleRate, lpPost));
-    postHighPassR.setCoefficients (juce::IIRCoefficients::makeHighPass (sampleRate, hpPost));
+    postLowPassL.setCoefficients  (juce::IIRCoefficients::makeLowPass  (baseRate, lpPost));
+    postHighPassL.setCoefficients (juce::IIRCoefficients::makeHighPass (baseRate, hpPost));
+    postLowPassR.setCoefficients  (juce::IIRCoefficients::makeLowPass  (baseRate, lpPost));
+    postHighPassR.setCoefficients (juce::IIRCoefficients::makeHighPass (baseRate, hpPost));
 }
 
 //==============================================================================
@@ -130,7 +160,8 @@ double RattleChain::getTailSeconds (const Settings& tailSettings, double rate) c
     const auto reverbSeconds = tailSettings.mix != 0.0f ? chain::FreeverbReverb::decaySeconds (tailSettings.roomSize, tailFloorDecibels)
                                                         : 0.0;
 
-    const auto seconds = (double) irBuffer.getNumSamples() / rate + releaseSeconds + reverbSeconds;
+    const auto responseSeconds = (double) irBuffer.getNumSamples() * ResponseRate::interpolationFactorFor (rate) / rate;
+    const auto seconds = responseSeconds + releaseSeconds + reverbSeconds;
     return juce::jlimit (0.0, maxTailSeconds, seconds);
 }
 
@@ -185,7 +216,9 @@ void RattleChain::convolveFirstChannel (float* left, int numSamples) noexcept
 void RattleChain::replaceWithBandLimitedNoise (const Channels& channels, int numSamples) noexcept
 {
     // The five filters get their coefficients together; until then they pass the signal through.
-    if (preLowPass.hasCoefficients())
+    if (responseFactor > 1)
+        replaceWithNoiseMadeAtBaseRate (channels, numSamples);
+    else if (preLowPass.hasCoefficients())
         replaceWithBandLimitedNoise<true> (channels, numSamples);
     else
         replaceWithBandLimitedNoise<false> (channels, numSamples);
@@ -256,6 +289,73 @@ void RattleChain::replaceWithBandLimitedNoise (const Channels& channels, int num
         juce::FloatVectorOperations::copy (right, left, numSamples);
         postLowPassR = lowPassL;
         postHighPassR = highPassL;
+    }
+}
+
+// At the rates that interpolate the response, the response's output is low-passed at the
+// full rate, but the envelope, the noise and its band-limiting run on every factor-th
+// sample, at the base rate, exactly as they run there: white noise made at the full rate
+// would spread its power over a band the base rate never had, and filters designed at the
+// full rate would not bend near the top of the band as the base rate's do. The upsampler
+// brings the band-limited noise to the full rate, a fraction of a millisecond late.
+void RattleChain::replaceWithNoiseMadeAtBaseRate (const Channels& channels, int numSamples) noexcept
+{
+    auto envelope = envelopeNoise;
+    auto seed = envelopeNoise.random.getSeed();
+    auto lowPass = preLowPass;
+    auto lowPassL = postLowPassL, highPassL = postHighPassL;
+    auto lowPassR = postLowPassR, highPassR = postHighPassR;
+    auto* left = channels.left;
+    auto phase = basePhase;
+
+    // As at the base rate, the second channel is a copy of the first while its filters and
+    // its upsampler are in the same state.
+    const auto rightFollowsLeft = channels.right != nullptr
+                               && postLowPassR.isInTheSameStateAs (postLowPassL)
+                               && postHighPassR.isInTheSameStateAs (postHighPassL)
+                               && upsamplerR.isInTheSameStateAs (upsamplerL);
+    auto* right = rightFollowsLeft ? nullptr : channels.right;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto driven = lowPass.processSample (left[i]);
+
+        if (phase == 0)
+        {
+            const auto noise = noiseScale * envelope.processSample (driven, seed);
+            upsamplerL.push (highPassL.processSample (lowPassL.processSample (noise)));
+
+            if (right != nullptr)
+                upsamplerR.push (highPassR.processSample (lowPassR.processSample (noise)));
+        }
+
+        left[i] = upsamplerL.sampleAt (phase);
+
+        if (right != nullptr)
+            right[i] = upsamplerR.sampleAt (phase);
+
+        if (++phase == responseFactor)
+            phase = 0;
+    }
+
+    for (auto* biquad : { &lowPass, &lowPassL, &highPassL, &lowPassR, &highPassR })
+        biquad->endBlock();
+
+    envelopeNoise = envelope;
+    envelopeNoise.random.setSeed (seed);
+    preLowPass = lowPass;
+    postLowPassL = lowPassL;
+    postHighPassL = highPassL;
+    postLowPassR = lowPassR;
+    postHighPassR = highPassR;
+    basePhase = phase;
+
+    if (rightFollowsLeft)
+    {
+        juce::FloatVectorOperations::copy (channels.right, left, numSamples);
+        postLowPassR = postLowPassL;
+        postHighPassR = postHighPassL;
+        upsamplerR.copyHistoryFrom (upsamplerL);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "FreeverbReverb.h"
 #include "InputCleaning.h"
 #include "PartitionedConvolver.h"
+#include "Upsampler.h"
 
 //==============================================================================
 /**
@@ -119,6 +120,7 @@ public:
 private:
     //==============================================================================
     void updateFilters() noexcept;
+    void layOutResponseFor (int interpolationFactor);
 
     // The steps, in order, over one piece of a block.
     void takeInput (const Channels&, int numSamples) noexcept;
@@ -126,6 +128,7 @@ private:
     void replaceWithBandLimitedNoise (const Channels&, int numSamples) noexcept;
     template <bool filtersHaveCoefficients>
     void replaceWithBandLimitedNoise (const Channels&, int numSamples) noexcept;
+    void replaceWithNoiseMadeAtBaseRate (const Channels&, int numSamples) noexcept;
     void reverberate (const Channels&, int numSamples) noexcept;
     void blendWithDryAndApplyGain (const Channels&, int numSamples, float gain) noexcept;
 
@@ -144,11 +147,20 @@ private:
     chain::EnvelopeNoise envelopeNoise;
     PartitionedConvolver convolver;
     int convolverLaidOutFor = 0;
+
+    // How many times the response's samples are multiplied at the rate last prepared; the
+    // rate divided by it is the one the chain sounds as, and makes its noise at.
+    int responseFactor = 1;
+    double getBaseRate() const noexcept     { return sampleRate / responseFactor; }
+    chain::Upsampler upsamplerL, upsamplerR;
+    int basePhase = 0;
+
     chain::Biquad preLowPass;
     chain::Biquad postLowPassL, postHighPassL;
     chain::Biquad postLowPassR, postHighPassR;
     chain::FreeverbReverb reverb;
     chain::FreeverbReverb::Parameters reverbParams;
+    float baseRateDamping = reverbParams.damping;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RattleChain)
 };

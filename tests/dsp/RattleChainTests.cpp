@@ -171,15 +171,19 @@ TEST (RattleChain, AllocatesNothingAfterPrepare)
     if (! ScopedAllocationCounter::isAvailable)
         GTEST_SKIP() << "allocations are not counted in sanitizer builds";
 
-    PreparedChain prepared (48000.0, 512);
-    auto buffer = drumHits (2, 8192);
+    // At the high rates the response is interpolated in prepare, never in a block.
+    for (auto rate : { 48000.0, 96000.0, 192000.0, 768000.0 })
+    {
+        PreparedChain prepared (rate, 512);
+        auto buffer = drumHits (2, 8192);
 
-    ScopedAllocationCounter allocations;
-    prepared.chain.set ({});
-    prepared.chain.setBlend (blendOf (0.3f, 0.5f));
-    prepared.run (buffer, 4096);       // longer than prepared: processed in pieces
-    prepared.run (buffer, 1, 1);
-    EXPECT_EQ (allocations.getCount(), 0u);
+        ScopedAllocationCounter allocations;
+        prepared.chain.set ({});
+        prepared.chain.setBlend (blendOf (0.3f, 0.5f));
+        prepared.run (buffer, 4096);       // longer than prepared: processed in pieces
+        prepared.run (buffer, 1, 1);
+        EXPECT_EQ (allocations.getCount(), 0u) << rate << " Hz";
+    }
 }
 
 TEST (RattleChain, TheTailGrowsWithReleaseRoomAndMix)
@@ -200,4 +204,16 @@ TEST (RattleChain, TheTailGrowsWithReleaseRoomAndMix)
     EXPECT_GT (chain.getTailSeconds (longer, sampleRate), chain.getTailSeconds (dry, sampleRate));
     EXPECT_GT (chain.getTailSeconds (dry, sampleRate), atDefaults);
     EXPECT_EQ (chain.getTailSeconds (settings, 10.0), 0.0) << "no tail at a rate the chain refuses";
+}
+
+TEST (RattleChain, AtHighRatesTheTailIsTheOneOfTheRateTheChainSoundsAs)
+{
+    RattleChain chain;
+    RattleChain::Settings settings;
+    settings.roomSize = 0.5f;
+
+    // The response lasts as long in seconds at 88.2 kHz as at 44.1 kHz; the release and
+    // the reverb were rate-aware already.
+    for (auto [high, base] : { std::pair { 88200.0, 44100.0 }, { 96000.0, 48000.0 }, { 192000.0, 48000.0 }, { 768000.0, 48000.0 } })
+        EXPECT_NEAR (chain.getTailSeconds (settings, high), chain.getTailSeconds (settings, base), 1.0e-3) << high << " Hz";
 }

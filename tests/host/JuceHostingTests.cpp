@@ -6,6 +6,7 @@
 
 #include "BuiltPlugins.h"
 #include "JuceHost.h"
+#include "support/RattleComparison.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -300,3 +301,93 @@ TEST (HostedVst3Editor, OpensAtItsFixedSizeAndCloses)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
 }
+
+//==============================================================================
+// At 96 kHz the built VST3 adds the rattle that the renderer adds at 48 kHz.
+#if defined (ONDRAVELL_RENDER_PATH)
+namespace
+{
+    /** Hits of a few damped tones with a gentle onset, every half second: the same sound
+        sampled at any rate, with nothing near either rate's Nyquist frequency. */
+    juce::AudioBuffer<float> tonalHits (double sampleRate, double seconds)
+    {
+        juce::AudioBuffer<float> hits (2, (int) (seconds * sampleRate));
+        const struct { double hz, decaySeconds, level; } tones[] = { { 185.0, 0.030, 0.5 }, { 330.0, 0.020, 0.3 },
+                                                                     { 1100.0, 0.010, 0.2 }, { 3300.0, 0.005, 0.1 } };
+
+        for (int i = 0; i < hits.getNumSamples(); ++i)
+        {
+            const auto t = std::fmod ((double) i / sampleRate, 0.5);
+            const auto onset = std::sin (juce::MathConstants<double>::halfPi * juce::jmin (1.0, t / 0.001));
+            auto sample = 0.0;
+
+            for (const auto& tone : tones)
+                sample += tone.level * std::sin (juce::MathConstants<double>::twoPi * tone.hz * t) * std::exp (-t / tone.decaySeconds);
+
+            hits.setSample (0, i, (float) (sample * onset * onset));
+            hits.setSample (1, i, (float) (sample * onset * onset));
+        }
+
+        return hits;
+    }
+
+    RattleComparison::Added firstChannel (const juce::AudioBuffer<float>& buffer, double sampleRate)
+    {
+        const auto* samples = buffer.getReadPointer (0);
+        return { std::vector<float> (samples, samples + buffer.getNumSamples()), sampleRate };
+    }
+}
+
+TEST (HostedVst3, AtTwiceTheRateItAddsTheRattleTheRendererAddsAtTheRateBelow)
+{
+    constexpr double baseRate = 48000.0, highRate = 96000.0, seconds = 2.0, tailSeconds = 0.5;
+
+    // The renderer at 48 kHz, only what the chain adds (WET 1).
+    const auto folder = juce::File::createTempFile ("rates");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto input = folder.getChildFile ("hits.wav"), rendered = folder.getChildFile ("rattle.wav");
+
+    {
+        juce::WavAudioFormat wav;
+        const auto hits = tonalHits (baseRate, seconds);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (input.createOutputStream().release(), baseRate, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (hits, 0, hits.getNumSamples());
+    }
+
+    juce::ChildProcess render;
+    ASSERT_TRUE (render.start (juce::StringArray { ONDRAVELL_RENDER_PATH, "--quiet", "--set", "WET=1", "--seed", "1", "--bits", "32f",
+                                                   "--tail", juce::String (tailSeconds), input.getFullPathName(), rendered.getFullPathName() }));
+    const auto renderOutput = render.readAllProcessOutput();
+    ASSERT_EQ (render.getExitCode(), 0u) << renderOutput;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (rendered));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> reference ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&reference, 0, reference.getNumSamples(), 0, true, true);
+    reader.reset();
+    folder.deleteRecursively();
+
+    // The VST3, made as a host makes it, then prepared at 96 kHz.
+    JuceHost host;
+    juce::String error;
+    auto instance = host.load (Format::vst3, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    juce::AudioProcessor::BusesLayout stereo;
+    stereo.inputBuses.add (juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add (juce::AudioChannelSet::stereo());
+    instance->setBusesLayout (stereo);
+    instance->prepareToPlay (highRate, JuceHost::blockSize);
+    setWetOnly (*instance);
+
+    auto hosted = tonalHits (highRate, seconds + tailSeconds);
+    hosted.clear ((int) (seconds * highRate), hosted.getNumSamples() - (int) (seconds * highRate));
+    process (*instance, hosted);
+    instance->releaseResources();
+
+    RattleComparison::expectSameRattle (firstChannel (hosted, highRate), firstChannel (reference, baseRate));
+}
+#endif

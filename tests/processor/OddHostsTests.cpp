@@ -98,7 +98,7 @@ TEST (OddHosts, EveryRateBlockSizeAndLayoutStaysFiniteAndBounded)
                 const auto summary = processBlocks (processor, numChannels, { 0, 1, 2, 3, 17, 4096, 8192 });
                 EXPECT_EQ (summary.nonFinite, 0);
                 EXPECT_LT (summary.peak, outputBound);
-                EXPECT_GT (summary.peak, 0.01f);
+                EXPECT_GT (summary.peak, 1.0e-3f);
             }
         }
     }

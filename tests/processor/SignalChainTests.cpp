@@ -202,9 +202,10 @@ TEST (SignalChain, EnvelopeKeepsItsCoefficientsAcrossARateChangeUntilTheNextUpda
     processor.processBlock (buffer, midi);
     EXPECT_EQ (processor.getChain().getEnvelopeNoise().releaseCoefficient, chain::EnvelopeNoise::coefficientFor (80.0f, 44100.0));
 
+    // At 96 kHz the envelope runs at the rate the chain sounds as, 48 kHz.
     processor.releaseParam->setValue (processor.releaseParam->getValue());
     processor.processBlock (buffer, midi);
-    EXPECT_EQ (processor.getChain().getEnvelopeNoise().releaseCoefficient, chain::EnvelopeNoise::coefficientFor (80.0f, 96000.0));
+    EXPECT_EQ (processor.getChain().getEnvelopeNoise().releaseCoefficient, chain::EnvelopeNoise::coefficientFor (80.0f, 48000.0));
 }
 
 TEST (SignalChain, EmptyBlockRunsThePendingUpdateOnly)

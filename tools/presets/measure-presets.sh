@@ -4,15 +4,18 @@
 # loop at three tempos, played with its own velocities, soft and hard. Each is
 # rendered by ondravell-render --preset and measured by rattle-measure (what each
 # column means: tools/presets/RattleMeasure.cpp). Prints one table per input and
-# draws the rattle of every preset on the snare hit into PICTURE.
+# draws the rattle of every preset on the snare hit into PICTURE. With RATE, every
+# input is first resampled to that rate (sox, very high quality), as a session at
+# that rate would hold it; otherwise the kit's own 44.1 kHz is used.
 #
-#   tools/presets/measure-presets.sh BUILD_DIR OUT_DIR [PICTURE.png]
+#   tools/presets/measure-presets.sh BUILD_DIR OUT_DIR [PICTURE.png] [RATE]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-build_dir=${1:?usage: measure-presets.sh BUILD_DIR OUT_DIR [PICTURE.png]}
-out_dir=${2:?usage: measure-presets.sh BUILD_DIR OUT_DIR [PICTURE.png]}
+build_dir=${1:?usage: measure-presets.sh BUILD_DIR OUT_DIR [PICTURE.png] [RATE]}
+out_dir=${2:?usage: measure-presets.sh BUILD_DIR OUT_DIR [PICTURE.png] [RATE]}
 picture=${3:-}
+rate=${4:-}
 render=$build_dir/tools/render/ondravell-render
 measure=$build_dir/tools/presets/rattle-measure
 kit=/usr/share/hydrogen/data/drumkits/GMRockKit
@@ -35,6 +38,13 @@ for tempo in 80 112 150; do
 done
 
 mapfile -t presets < <("$render" --list-presets | sed 's/  .*//')
+
+if [ -n "$rate" ]; then
+    for input in "${inputs[@]}"; do
+        sox "$input" -b 32 -e floating-point "$input.$rate.wav" rate -v "$rate"
+        mv "$input.$rate.wav" "$input"
+    done
+fi
 
 for input in "${inputs[@]}"; do
     base=$(basename "$input" .wav)
