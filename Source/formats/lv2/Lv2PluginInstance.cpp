@@ -25,6 +25,7 @@ Lv2PluginInstance::Lv2PluginInstance (double rate, const LV2_Feature* const* fea
     urids.atomChunk         = map (LV2_ATOM__Chunk);
     urids.atomString        = map (LV2_ATOM__String);
     urids.atomInt           = map (LV2_ATOM__Int);
+    urids.atomSequence      = map (LV2_ATOM__Sequence);
 
     workBuffer.setSize ((int) Lv2Ports::numAudioChannels, blockLength);
     processor->setPlayConfigDetails ((int) Lv2Ports::numAudioChannels, (int) Lv2Ports::numAudioChannels, sampleRate, blockLength);
@@ -40,7 +41,7 @@ Lv2PluginInstance::~Lv2PluginInstance()
     }
 }
 
-std::unique_ptr<juce::AudioProcessor> Lv2PluginInstance::createProcessor()
+std::unique_ptr<OndravellAudioProcessor> Lv2PluginInstance::createProcessor()
 {
     // The processor learns which format hosts it when it is made.
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_LV2;
@@ -93,14 +94,19 @@ void Lv2PluginInstance::connectPort (uint32_t port, void* location) noexcept
         outputs[port - Lv2Ports::firstAudioOutput] = static_cast<float*> (location);
     else if (Lv2Ports::isControl (port))
         controls.connect (Lv2Ports::parameterIndex (port), static_cast<const float*> (location));
-    else if (port == Lv2Ports::enabled)
-        enabledSwitch = static_cast<const float*> (location);
+    else if (port == Lv2Ports::eventsOut)
+        eventsOutput = static_cast<LV2_Atom_Sequence*> (location);
+    else if (port == Lv2Ports::rattleLevel)
+        rattleLevelOutput = static_cast<float*> (location);
+    else if (port == Lv2Ports::latency)
+        latencyOutput = static_cast<float*> (location);
 }
 
 void Lv2PluginInstance::activate()
 {
     processor->setPlayConfigDetails ((int) Lv2Ports::numAudioChannels, (int) Lv2Ports::numAudioChannels, sampleRate, blockLength);
     processor->prepareToPlay (sampleRate, blockLength);
+    rattleMeter.prepare (sampleRate);
 }
 
 void Lv2PluginInstance::deactivate()
@@ -112,9 +118,6 @@ void Lv2PluginInstance::run (uint32_t numSamples) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
     controls.applyChanges();
-
-    // A value that is not a number leaves the plug-in on, as the switch's default does.
-    const auto bypassed = enabledSwitch != nullptr && *enabledSwitch < 0.5f;
 
     for (uint32_t done = 0; done < numSamples;)
     {
@@ -132,17 +135,52 @@ void Lv2PluginInstance::run (uint32_t numSamples) noexcept
                 std::memset (work, 0, sizeof (float) * (size_t) length);
         }
 
-        if (! bypassed)
-        {
-            workView.setDataToReferTo (workBuffer.getArrayOfWritePointers(), (int) Lv2Ports::numAudioChannels, length);
-            processor->processBlock (workView, noMidi);
-        }
+        workView.setDataToReferTo (workBuffer.getArrayOfWritePointers(), (int) Lv2Ports::numAudioChannels, length);
+        processor->processBlock (workView, noMidi);
+
+        // Measured before the output is written: with in-place ports the input is
+        // still there to take away.
+        const auto dryGain = processor->getChainBlend().dryGain();
+
+        for (uint32_t channel = 0; channel < Lv2Ports::numAudioChannels; ++channel)
+            rattleMeter.add (inputs[channel] != nullptr ? inputs[channel] + done : nullptr,
+                             workBuffer.getReadPointer ((int) channel), length, dryGain);
+
+        rattleMeter.endPiece (length);
 
         for (uint32_t channel = 0; channel < Lv2Ports::numAudioChannels; ++channel)
             if (outputs[channel] != nullptr)
                 std::memcpy (outputs[channel] + done, workBuffer.getReadPointer ((int) channel), sizeof (float) * (size_t) length);
 
         done += (uint32_t) length;
+    }
+
+    writeEmptyEvents();
+
+    if (rattleLevelOutput != nullptr)
+        *rattleLevelOutput = rattleMeter.getDecibels();
+
+    if (latencyOutput != nullptr)
+        *latencyOutput = 0.0f;
+}
+
+void Lv2PluginInstance::writeEmptyEvents() noexcept
+{
+    if (eventsOutput == nullptr)
+        return;
+
+    // The host hands the buffer's capacity in the atom's size; an empty sequence is
+    // its body alone. Without a URI map there is no type to give it: an empty atom.
+    if (urids.atomSequence != 0 && eventsOutput->atom.size >= sizeof (LV2_Atom_Sequence_Body))
+    {
+        eventsOutput->atom.type = urids.atomSequence;
+        eventsOutput->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        eventsOutput->body.unit = 0;
+        eventsOutput->body.pad = 0;
+    }
+    else
+    {
+        eventsOutput->atom.size = 0;
     }
 }
 
