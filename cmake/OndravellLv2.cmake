@@ -13,11 +13,15 @@ pkg_check_modules (LV2 REQUIRED lv2)
 add_library (OndravellLv2Wrapper OBJECT
     Source/formats/lv2/Lv2ControlPorts.cpp
     Source/formats/lv2/Lv2Entry.cpp
+    Source/formats/lv2/Lv2InstanceRegistry.cpp
     Source/formats/lv2/Lv2MessageThread.cpp
+    Source/formats/lv2/Lv2OtherCopyUi.cpp
     Source/formats/lv2/Lv2PluginInstance.cpp
     Source/formats/lv2/Lv2UiInstance.cpp)
 ondravell_link_plugin_code (OndravellLv2Wrapper PUBLIC)
 target_include_directories (OndravellLv2Wrapper SYSTEM PUBLIC ${LV2_INCLUDE_DIRS})
+# dl_iterate_phdr, dlopen: finding the other loaded copy of the binary (Lv2OtherCopyUi).
+target_link_libraries (OndravellLv2Wrapper PUBLIC ${CMAKE_DL_LIBS})
 set_target_properties (OndravellLv2Wrapper PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
