@@ -98,9 +98,10 @@ namespace
             out << "\t\t\tlv2:symbol \"latency\" ;\n"
                 << "\t\t\tlv2:name \"Latency\" ;\n"
                 << "\t\t\tlv2:designation lv2:latency ;\n"
-                << "\t\t\tlv2:portProperty lv2:reportsLatency ;\n"
+                // A range of some width: a generic UI draws no control for an empty one.
+                << "\t\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprops:notOnGUI ;\n"
                 << "\t\t\tlv2:minimum 0.0 ;\n"
-                << "\t\t\tlv2:maximum 0.0 ;\n"
+                << "\t\t\tlv2:maximum 192000.0 ;\n"
                 << "\t\t\tunits:unit units:frame ;\n";
         else
             out << "\t\t\tlv2:symbol \"rattle_level\" ;\n"

@@ -43,3 +43,7 @@ private:
     const LV2UI_Handle handle;
     const LV2UI_Idle_Interface* const idleInterface;
 };
+
+/** What each copy exports (Lv2Entry.cpp) under Lv2OtherCopyUi::ownerLookupSymbol: its
+    UI descriptor where the instance is one of its live ones, else nullptr. */
+extern "C" const LV2UI_Descriptor* ondravell_lv2ui_descriptor_for_instance (const void* instance);
