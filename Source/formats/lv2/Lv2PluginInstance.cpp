@@ -6,12 +6,33 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
     // The host's largest block, where it says; longer ones still work, in pieces.
     constexpr int largestUsefulBlockLength = 8192;
+
+    // JUCE's base-64 form, "size.characters", checked before JUCE reads it: JUCE reads
+    // the text as UTF-8, running past the end of a broken multi-byte sequence, and
+    // allocates whatever size the prefix claims (a negative one becomes 2^64 - 1).
+    // Six bits per character: the size can be no more than the characters hold.
+    bool isJuceBase64 (const char* text, size_t length)
+    {
+        const auto* end = text + length;
+        const auto* dot = std::find (text, end, '.');
+
+        if (dot == text || dot == end || dot - text > 9
+             || ! std::all_of (text, dot, [] (char c) { return c >= '0' && c <= '9'; })
+             || ! std::all_of (dot + 1, end, [] (char c) { return c > ' ' && c < 127; }))
+            return false;
+
+        const auto claimed = std::strtoull (std::string (text, dot).c_str(), nullptr, 10);
+        return claimed <= (size_t) (end - dot - 1) * 6 / 8 + 1;
+    }
 }
 
 //==============================================================================
@@ -217,11 +238,15 @@ LV2_State_Status Lv2PluginInstance::restoreState (LV2_State_Retrieve_Function re
         if (type != urids.atomString)
             return LV2_STATE_ERR_BAD_TYPE;
 
-        // JUCE's own base-64 form ("size.characters"); a string that does not decode
-        // is ignored, as any unreadable state is.
+        // JUCE's own base-64 form ("size.characters"), plain ASCII; a string that does
+        // not decode is ignored, as any unreadable state is. Anything else is refused
+        // before JUCE reads it: its UTF-8 reading runs past the end of a broken
+        // multi-byte sequence.
+        const auto* characters = static_cast<const char*> (text);
+        const auto length = strnlen (characters, size);
         juce::MemoryBlock blob;
 
-        if (blob.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (text), (int) strnlen (static_cast<const char*> (text), size))))
+        if (isJuceBase64 (characters, length) && blob.fromBase64Encoding (juce::String (characters, length)))
             processor->setStateInformation (blob.getData(), (int) blob.getSize());
     }
     else

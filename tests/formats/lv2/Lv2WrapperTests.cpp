@@ -454,6 +454,26 @@ TEST (Lv2Wrapper, StateSavedByTheFirstReleaseRestoresItsValues)
     EXPECT_NEAR (instance.plainValue (ParameterTable::attack), 8.0f, 1.0e-4f);
 }
 
+TEST (Lv2Wrapper, LegacyStateTextThatIsNotJucesBase64IsIgnored)
+{
+    // Found by the Lv2StateFuzzer: JUCE reads the text as UTF-8 past the end of a
+    // broken sequence, and allocates whatever size the prefix claims.
+    const std::string texts[] = { "320.VMjLgbS\xf4", "-1.VMjLgbS....", "99999999.VMjL", ".VMjL", "12" };
+
+    Host host;
+    Instance instance (host, 44100.0);
+    instance.control (ParameterTable::release) = 123.0f;
+    instance.descriptor->run (instance.handle, 0);
+
+    for (const auto& text : texts)
+    {
+        SavedState saved;
+        saved.values[host.map (Lv2Uris::legacyStateString)] = { host.map (LV2_ATOM__String), std::vector<char> (text.begin(), text.end()) };
+        instance.state().restore (instance.handle, SavedState::retrieve, &saved, 0, nullptr);
+        EXPECT_NEAR (instance.plainValue (ParameterTable::release), 123.0f, 1.0e-3f) << text;
+    }
+}
+
 //==============================================================================
 namespace
 {
