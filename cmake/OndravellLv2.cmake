@@ -13,7 +13,9 @@ pkg_check_modules (LV2 REQUIRED lv2)
 add_library (OndravellLv2Wrapper OBJECT
     Source/formats/lv2/Lv2ControlPorts.cpp
     Source/formats/lv2/Lv2Entry.cpp
+    Source/formats/lv2/Lv2InstanceRegistry.cpp
     Source/formats/lv2/Lv2MessageThread.cpp
+    Source/formats/lv2/Lv2OtherCopyUi.cpp
     Source/formats/lv2/Lv2PluginInstance.cpp
     Source/formats/lv2/Lv2UiInstance.cpp)
 ondravell_link_plugin_code (OndravellLv2Wrapper PUBLIC)
@@ -21,6 +23,8 @@ ondravell_link_plugin_code (OndravellLv2Wrapper PUBLIC)
 # compiles the wrapper's headers; the description generator below gets the same.
 target_compile_definitions (OndravellLv2Wrapper PUBLIC ONDRAVELL_LV2_URI="${ondravell_lv2_uri}")
 target_include_directories (OndravellLv2Wrapper SYSTEM PUBLIC ${LV2_INCLUDE_DIRS})
+# dl_iterate_phdr, dlopen: finding the other loaded copy of the binary (Lv2OtherCopyUi).
+target_link_libraries (OndravellLv2Wrapper PUBLIC ${CMAKE_DL_LIBS})
 set_target_properties (OndravellLv2Wrapper PROPERTIES
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden
@@ -30,6 +34,20 @@ ondravell_enable_strict_warnings (OndravellLv2Wrapper)
 if (NOT "LV2" IN_LIST ONDRAVELL_FORMATS)
     return()
 endif()
+
+# LV2 knows a plug-in's version as two numbers, minor and micro, and takes a minor
+# of 0 or any odd minor or micro for a development build. The project's version
+# MAJOR.MINOR.PATCH becomes minor = 100 * MAJOR + 2 * MINOR and micro = 2 * PATCH:
+# always even, never 0, and growing with every release (1.0.0 is 100.0, 1.1.0 is
+# 102.0, 1.1.2 is 102.4, 2.0.0 is 200.0), so hosts that keep the newest of two
+# installed copies pick the newer release. A MINOR of 50 or more would overtake
+# the next MAJOR, hence the check.
+if (PROJECT_VERSION_MINOR GREATER_EQUAL 50)
+    message (FATAL_ERROR "The LV2 version mapping needs a minor project version below 50")
+endif()
+
+math (EXPR ondravell_lv2_minor_version "100 * ${PROJECT_VERSION_MAJOR} + 2 * ${PROJECT_VERSION_MINOR}")
+math (EXPR ondravell_lv2_micro_version "2 * ${PROJECT_VERSION_PATCH}")
 
 add_executable (ondravell-lv2-description
     Source/formats/lv2/GenerateLv2Description.cpp
@@ -41,8 +59,8 @@ target_link_libraries (ondravell-lv2-description PRIVATE OndravellFactoryBank)
 target_compile_definitions (ondravell-lv2-description PRIVATE ONDRAVELL_LV2_URI="${ondravell_lv2_uri}")
 target_compile_definitions (ondravell-lv2-description PRIVATE
     ONDRAVELL_LV2_HOMEPAGE="${ONDRAVELL_LV2_HOMEPAGE}"
-    ONDRAVELL_LV2_MINOR_VERSION=${PROJECT_VERSION_MINOR}
-    ONDRAVELL_LV2_MICRO_VERSION=${PROJECT_VERSION_PATCH})
+    ONDRAVELL_LV2_MINOR_VERSION=${ondravell_lv2_minor_version}
+    ONDRAVELL_LV2_MICRO_VERSION=${ondravell_lv2_micro_version})
 ondravell_enable_strict_warnings (ondravell-lv2-description)
 
 add_library (Ondravell_LV2 MODULE $<TARGET_OBJECTS:OndravellLv2Wrapper>)

@@ -4,6 +4,11 @@
 # the given number of seconds (default 60):
 #   StateFuzzer          arbitrary bytes restored as a saved state into a real processor
 #   ParameterTextFuzzer  arbitrary text parsed by every parameter class
+#   Lv2StateFuzzer       arbitrary LV2 saved states (the chunk and the 1.0.0 StateString)
+#                        restored through the LV2 plug-in's state interface
+#   Lv2RunFuzzer         the LV2 plug-in's run() under hostile port values, connections,
+#                        call lengths, samples and restores between runs
+#   AudioFileFuzzer      arbitrary WAV, AIFF and FLAC files opened and read as ondravell-render does
 # Usage: scripts/fuzz.sh [seconds]      e.g. scripts/fuzz.sh 3600 for a long run.
 #        scripts/fuzz.sh --ci            a fixed seed and a fixed number of inputs per target
 #                                        (about a minute each here), so that a run that passed
@@ -26,7 +31,8 @@ source scripts/sanitized-build.sh
 configure_sanitized_build asan
 build_dir=$(sanitized_build_dir asan)
 
-scripts/with-build-lock.sh cmake --build "$build_dir" -j "$jobs" --target StateFuzzer ParameterTextFuzzer
+scripts/with-build-lock.sh cmake --build "$build_dir" -j "$jobs" --target StateFuzzer ParameterTextFuzzer \
+    Lv2StateFuzzer Lv2RunFuzzer AudioFileFuzzer
 
 sanitizer_environment "$PWD"
 export ASAN_OPTIONS="detect_leaks=1"
@@ -64,5 +70,8 @@ run_fuzzer() {
 
 run_fuzzer StateFuzzer tests/fuzz/corpus/state 200000 -max_len=4096 -dict=tests/fuzz/state.dict
 run_fuzzer ParameterTextFuzzer tests/fuzz/corpus/text 600000 -max_len=256
+run_fuzzer Lv2StateFuzzer tests/fuzz/corpus/lv2-state 50000 -max_len=4096 -dict=tests/fuzz/state.dict
+run_fuzzer Lv2RunFuzzer tests/fuzz/corpus/lv2-run 40000 -max_len=256
+run_fuzzer AudioFileFuzzer tests/fuzz/corpus/audio-file 25000 -max_len=8192 -dict=tests/fuzz/audio.dict
 
 printf '%s\n' "${summary[@]}"

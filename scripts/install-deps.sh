@@ -13,6 +13,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev
     lv2-dev liblilv-dev lilv-utils sordi jalv jackd2
+    gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad ecasound lv2file
     googletest libgtest-dev libbenchmark-dev libzita-convolver-dev
     clang libclang-rt-14-dev
     xvfb xauth dbus-daemon at-spi2-core libatspi2.0-dev

@@ -1,7 +1,23 @@
 #include "FftPlan.h"
 
+#include <dlfcn.h>
+
 namespace convolution
 {
+    namespace
+    {
+        // FFTW's planner, with its solvers and wisdom, lives in globals of libfftw3f and
+        // is never freed (freeing it would pull it from under every other binary in the
+        // process that plans). A host that unloads the last plug-in binary that loaded
+        // the library would unload it too and lose all that, once per load: the library
+        // stays loaded for the rest of the process instead, and the next load reuses it.
+        void keepFftwLoaded()
+        {
+            for (auto* name : { "libfftw3f.so.3", "libfftw3f_threads.so.3" })
+                dlopen (name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+    }
+
     // The FFTW planner keeps global state in the one libfftw3f of the whole process;
     // executing plans is thread-safe, creating and destroying them is not. Hosts build
     // instances in parallel, and other binaries in the same host (our other formats,
@@ -11,6 +27,7 @@ namespace convolution
     {
         static const bool madeSafe = []
         {
+            keepFftwLoaded();
             fftwf_make_planner_thread_safe();
             return true;
         }();

@@ -104,29 +104,6 @@ local function loadDrumsInto (player)
 	return shm
 end
 
--- The LV2 plug-in's free-wheeling and enable switches are control inputs too,
--- among the parameters; they are the host's, not parameters.
-local switchLabels = { ["Free Wheeling"] = true, ["Enabled"] = true }
-
-function isSwitch (plugin, i)
-	return format == "LV2" and switchLabels[plugin:parameter_label (i)] == true
-end
-
--- The host's index among all control inputs of the parameter with host index n.
-function controlIndex (plugin, n)
-	local inputs, parameters = 0, 0
-	for i = 0, plugin:parameter_count () - 1 do
-		if plugin:parameter_is_control (i) and plugin:parameter_is_input (i) then
-			if not isSwitch (plugin, i) then
-				if parameters == n then return inputs end
-				parameters = parameters + 1
-			end
-			inputs = inputs + 1
-		end
-	end
-	fail ("no parameter " .. n)
-end
-
 -- Instances, channels and parameters of the plug-in on one track.
 local function reportPlugin (trackName, phase, proc)
 	local insert = proc:to_insert ()
@@ -140,8 +117,8 @@ local function reportPlugin (trackName, phase, proc)
 	-- description of each port comes too: range, default, scale and unit.
 	local n = 0
 	for i = 0, plugin:parameter_count () - 1 do
-		if plugin:parameter_is_control (i) and plugin:parameter_is_input (i) and not isSwitch (plugin, i) then
-			local value = ARDOUR.LuaAPI.get_processor_param (proc, controlIndex (plugin, n), true)
+		if plugin:parameter_is_control (i) and plugin:parameter_is_input (i) then
+			local value = ARDOUR.LuaAPI.get_processor_param (proc, n, true)
 			report ("parameter", trackName, phase, n, plugin:parameter_label (i), value)
 			if format == "LV2" then
 				local _, described = plugin:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
@@ -198,8 +175,7 @@ local function setChanges (proc)
 		-- The host writes what its controls hold: plain values to LV2's control
 		-- ports, normalised ones to the VST formats' parameters.
 		local value = tonumber (format == "LV2" and plain or normalised)
-		local plugin = proc:to_insert ():plugin (0)
-		if not ARDOUR.LuaAPI.set_processor_param (proc, controlIndex (plugin, tonumber (index)), value) then
+		if not ARDOUR.LuaAPI.set_processor_param (proc, tonumber (index), value) then
 			fail ("cannot set parameter " .. index)
 		end
 	end

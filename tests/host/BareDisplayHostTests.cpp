@@ -566,9 +566,10 @@ namespace
         return library != nullptr ? dlsym (library, symbol) : nullptr;
     }
 
-    // Audio 1/2 in and out, then the twelve controls with the host's two switches
-    // among them. Nothing runs, so each port simply gets a silent buffer.
-    constexpr uint32_t numLv2Ports = 4 + BuiltPlugins::numParameters + 2;
+    // Audio 1/2 in and out, the twelve controls with two event ports among them,
+    // then the two readouts. Nothing runs, so each port simply gets a silent buffer
+    // (an empty atom, for the event ports).
+    constexpr uint32_t numLv2Ports = 4 + BuiltPlugins::numParameters + 2 + 2;
     constexpr uint32_t blockLength = 512;
 }
 

@@ -590,7 +590,7 @@ namespace
         waitUntil ([&]
         {
             labels = labelsOfProcess (jalv->pid());
-            return labels.size() >= controlsInHostOrder.size() || ! jalv->isRunning();
+            return labels.size() > controlsInHostOrder.size() || ! jalv->isRunning();
         }, startTimeoutMs);
 
         // GTK's labels end in a colon.
@@ -598,7 +598,11 @@ namespace
             if (! label.empty() && label.back() == ':')
                 label.pop_back();
 
-        EXPECT_EQ (labels, controlsInHostOrder) << jalvOutput();
+        // The twelve, then the meter jalv draws for the rattle's level (the latency
+        // is not for the generic controls).
+        auto expected = controlsInHostOrder;
+        expected.push_back ("Rattle Level");
+        EXPECT_EQ (labels, expected) << jalvOutput();
 
         atspi_exit();
     }

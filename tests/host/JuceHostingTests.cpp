@@ -112,8 +112,8 @@ TEST_P (HostedPlugin, ListsTheTwelveParametersWithTheirNames)
 
     EXPECT_EQ (instance->getName(), "Ondravell");
 
-    // Besides the twelve, each format has a bypass: the VST3 wrapper's own, and the
-    // LV2 plug-in's enable switch.
+    // Besides the twelve, the VST3 wrapper has a bypass of its own; the LV2 plug-in
+    // has no switch among its controls (hosts bypass it themselves).
     juce::StringArray names, ids;
 
     for (auto* parameter : instance->getParameters())
@@ -128,7 +128,7 @@ TEST_P (HostedPlugin, ListsTheTwelveParametersWithTheirNames)
     }
 
     ASSERT_EQ (names.size(), BuiltPlugins::numParameters);
-    EXPECT_NE (instance->getBypassParameter(), nullptr);
+    EXPECT_EQ (instance->getBypassParameter() != nullptr, GetParam() == Format::vst3);
 
     // Both keep the processor's order; LV2 names each control port by its
     // parameter's id.

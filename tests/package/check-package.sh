@@ -151,6 +151,22 @@ check "lv2apply renders drums through the packaged LV2 bundle" \
     python3 tests/host/lv2/lv2apply_test.py --lv2-dir "$root/usr/lib/lv2" \
         --render "$root/usr/bin/ondravell-render" --work "$work/lv2apply"
 
+# Two installed copies, as a user with the package and an own build has them: the
+# packaged bundle in the system folder and the build's in ~/.lv2 (where `cmake
+# --install` puts it). The plug-in from one copy and the UI from the other in one
+# process; then the hosts with no JUCE in them, searching both folders as lilv does.
+home_copy="$work/home/.lv2"
+mkdir -p "$home_copy"
+cp -r "$build_dir/Ondravell_artefacts/Release/LV2/Ondravell.lv2" "$home_copy/"
+
+check "the packaged LV2 and a second copy in ~/.lv2: plug-in from one, UI from the other" \
+    env ONDRAVELL_TEST_LV2_SYSTEM_BINARY="$root/usr/lib/lv2/Ondravell.lv2/libOndravell.so" \
+        ONDRAVELL_TEST_LV2_USER_BINARY="$home_copy/Ondravell.lv2/libOndravell.so" \
+        xvfb-run -a -s "-screen 0 1024x768x24" "$build_dir/tests/OndravellLv2TwoCopiesTests" --gtest_brief=1
+check "GStreamer, ecasound and lv2file render with the package and a copy in ~/.lv2" \
+    python3 tests/host/lv2/lv2_hosts_test.py --lv2-dir "$home_copy:$root/usr/lib/lv2" \
+        --render "$root/usr/bin/ondravell-render" --work "$work/lv2-hosts"
+
 # Ardour, when the DAW test has installed it: its scanners and a session with
 # each format, on the packaged plug-ins laid out as the build lays them out.
 if command -v ardour7-lua > /dev/null; then

@@ -2,6 +2,9 @@
 #include "FlacFormat.h"
 #include "RenderError.h"
 
+#include <cstring>
+#include <optional>
+
 juce::String toString (SampleFormat format)
 {
     switch (format)
@@ -22,6 +25,91 @@ FileType fileTypeFor (const juce::File& output)
 juce::String extensionOf (FileType type)
 {
     return type == FileType::flac ? ".flac" : ".wav";
+}
+
+//==============================================================================
+namespace
+{
+    /** The channel count and speaker mask a WAV file's "fmt " chunk declares, read
+        before JUCE's reader sees the file; nothing for a file that is no WAV file or
+        has no readable "fmt " chunk (JUCE then decides). */
+    struct WavChannels
+    {
+        int channels = 0;
+        juce::uint32 mask = 0;
+        bool isExtensible = false;
+    };
+
+    std::optional<WavChannels> readWavChannels (juce::InputStream& in)
+    {
+        char riff[4], wave[4];
+
+        if (in.read (riff, 4) != 4 || (std::memcmp (riff, "RIFF", 4) != 0 && std::memcmp (riff, "RF64", 4) != 0))
+            return {};
+
+        in.readInt();
+
+        if (in.read (wave, 4) != 4 || std::memcmp (wave, "WAVE", 4) != 0)
+            return {};
+
+        for (int chunk = 0; chunk < 64 && ! in.isExhausted(); ++chunk)
+        {
+            char id[4];
+
+            if (in.read (id, 4) != 4)
+                return {};
+
+            const auto size = (juce::int64) (juce::uint32) in.readInt();
+            const auto next = in.getPosition() + size + (size & 1);
+
+            if (std::memcmp (id, "fmt ", 4) == 0 && size >= 16)
+            {
+                WavChannels found;
+                found.isExtensible = (juce::uint16) in.readShort() == 0xfffe;
+                found.channels = (juce::uint16) in.readShort();
+
+                if (found.isExtensible && size >= 24)
+                {
+                    in.skipNextBytes (16);
+                    found.mask = (juce::uint32) in.readInt();
+                }
+
+                return found;
+            }
+
+            if (! in.setPosition (next))
+                return {};
+        }
+
+        return {};
+    }
+
+    /** JUCE 7.0.5's WAV reader turns a speaker mask that does not name every channel
+        into channel types past the end of its enumeration (undefined behaviour), and
+        builds a layout for any number of channels first: such files are refused before
+        it reads them. */
+    void checkWavChannelsBeforeJuceReadsThem (const juce::File& file)
+    {
+        auto in = file.createInputStream();
+
+        if (in == nullptr)
+            return;
+
+        const auto found = readWavChannels (*in);
+
+        if (! found)
+            return;
+
+        const auto path = file.getFullPathName();
+
+        if (found->channels < 1 || found->channels > 2)
+            throw RenderError ("input has " + juce::String (found->channels)
+                               + " channels; only mono and stereo can be processed: " + path);
+
+        if (found->isExtensible && found->mask != 0 && juce::countNumberOfBits (found->mask) != found->channels)
+            throw RenderError ("input's speaker mask names " + juce::String (juce::countNumberOfBits (found->mask))
+                               + " channels for its " + juce::String (found->channels) + ": " + path);
+    }
 }
 
 //==============================================================================
@@ -68,6 +156,8 @@ AudioFileReader::AudioFileReader (const juce::File& fileToRead)
     if (fileStream == nullptr)
         throw RenderError ("cannot read input file: " + path);
 
+    checkWavChannelsBeforeJuceReadsThem (file);
+
     auto recorder = std::make_unique<PositionRecorder> (std::move (fileStream));
     stream = recorder.get();
 
@@ -92,9 +182,18 @@ AudioFileReader::AudioFileReader (const juce::File& fileToRead)
     if (! (reader->sampleRate >= 1000.0 && reader->sampleRate <= 768000.0))
         throw RenderError ("input's sample rate of " + juce::String (reader->sampleRate) + " Hz is not supported (1 kHz to 768 kHz): " + path);
 
+    // JUCE's WAV and AIFF readers read through a buffer of a few kilobytes a whole
+    // number of frames at a time, and loop for ever on a frame larger than that: only
+    // the sample sizes they decode are let through.
+    const auto isFlac = reader->getFormatName() == flacName;
+
+    if (! isFlac && ! (reader->bitsPerSample == 8 || reader->bitsPerSample == 16 || reader->bitsPerSample == 24
+                        || reader->bitsPerSample == 32 || reader->bitsPerSample == 64))
+        throw RenderError ("input's samples of " + juce::String (reader->bitsPerSample)
+                           + " bits are not supported (8, 16, 24, 32 or 64 bits): " + path);
+
     // FLAC's decoder finds its own way through the frames and stops at the end of the data.
-    length = reader->getFormatName() == flacName ? juce::jmax ((juce::int64) 0, reader->lengthInSamples)
-                                                 : lengthTheDataHolds();
+    length = isFlac ? juce::jmax ((juce::int64) 0, reader->lengthInSamples) : lengthTheDataHolds();
 }
 
 AudioFileReader::~AudioFileReader() = default;

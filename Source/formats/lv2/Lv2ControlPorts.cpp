@@ -1,6 +1,7 @@
 #include "Lv2ControlPorts.h"
 #include "../../parameters/CustomAudioParameters.h"
 
+#include <cmath>
 #include <cstring>
 
 Lv2ControlPorts::Lv2ControlPorts (juce::AudioProcessor& processorToControl)
@@ -30,6 +31,17 @@ uint32_t Lv2ControlPorts::bitsOf (float value) noexcept
 
 void Lv2ControlPorts::applyChanges() noexcept
 {
+    if (! heardFromHost)
+    {
+        heardFromHost = true;
+
+        if (allConnectedPortsHoldZero())
+        {
+            takeCurrentValuesAsSeen();
+            return;
+        }
+    }
+
     const auto& parameters = processor.getParameters();
 
     for (size_t index = 0; index < locations.size(); ++index)
@@ -49,6 +61,24 @@ void Lv2ControlPorts::applyChanges() noexcept
         auto* parameter = parameters[(int) index];
         parameter->setValue (normalisedValue (*parameter, value));
     }
+}
+
+bool Lv2ControlPorts::allConnectedPortsHoldZero() const noexcept
+{
+    auto connected = 0;
+
+    for (auto* location : locations)
+    {
+        if (location == nullptr)
+            continue;
+
+        if (bitsOf (*location) != 0)
+            return false;
+
+        ++connected;
+    }
+
+    return connected > 0;
 }
 
 void Lv2ControlPorts::takeCurrentValuesAsSeen() noexcept
@@ -85,4 +115,14 @@ float Lv2ControlPorts::normalisedValue (const juce::AudioProcessorParameter& par
         return (float) logarithmic->toNormalised ((double) plain);
 
     return plain;
+}
+
+bool Lv2ControlPorts::holdsPortValue (const juce::AudioProcessorParameter& parameter, float plain) noexcept
+{
+    const auto held = plainValue (parameter);
+
+    if (bitsOf (held) == bitsOf (plain))
+        return true;
+
+    return std::abs (normalisedValue (parameter, held) - normalisedValue (parameter, plain)) <= sameValueTolerance;
 }

@@ -16,6 +16,11 @@
     last one are handed to their parameters (plain to normalised through each
     parameter's own mapping), so the chain's rules for unsafe values stay where
     they are. A port that is not connected leaves its parameter alone.
+
+    Where every connected port holds 0 at the first run, the host has set nothing:
+    ecasound fills every control a user leaves out with 0, whatever the default,
+    and three of the twelve cannot even be 0 (the cut-offs start at 10 Hz). The
+    parameters then keep the defaults they started with, until a port changes.
 */
 class Lv2ControlPorts
 {
@@ -37,11 +42,22 @@ public:
     /** The normalised value of a plain port value, for that parameter. */
     static float normalisedValue (const juce::AudioProcessorParameter&, float plain) noexcept;
 
+    /** True where the parameter already holds what this port value would set: the two
+        are compared in the parameter's normalised space, so that the rounding of its
+        own mapping (450 Hz stored as 450.000031) counts as no change. */
+    static bool holdsPortValue (const juce::AudioProcessorParameter&, float plain) noexcept;
+
+    /** How far apart two normalised values may be and still count as the same: a
+        thousandth of a knob's step, far below what any host displays. */
+    static constexpr float sameValueTolerance = 1.0e-5f;
+
 private:
     static uint32_t bitsOf (float value) noexcept;
+    bool allConnectedPortsHoldZero() const noexcept;
 
     juce::AudioProcessor& processor;
     std::array<const float*, Lv2Ports::numControls> locations {};
     std::array<uint32_t, Lv2Ports::numControls> seenBits {};
     std::array<bool, Lv2Ports::numControls> seen {};
+    bool heardFromHost = false;
 };

@@ -85,24 +85,52 @@ namespace
         out << " ;\n\t\t]";
     }
 
-    void writeSwitchPort (std::ostream& out, uint32_t index)
+    // Outputs, so that no host offers them to the user as settings: the meter shows
+    // in the generic controls of hosts that draw control outputs, and a host that
+    // knows the latency designation takes the other as the plug-in's latency.
+    void writeReadoutPort (std::ostream& out, uint32_t index)
     {
-        const auto isEnabled = index == Lv2Ports::enabled;
+        out << "\t\t[\n"
+            << "\t\t\ta lv2:ControlPort , lv2:OutputPort ;\n"
+            << "\t\t\tlv2:index " << index << " ;\n";
+
+        if (index == Lv2Ports::latency)
+            out << "\t\t\tlv2:symbol \"latency\" ;\n"
+                << "\t\t\tlv2:name \"Latency\" ;\n"
+                << "\t\t\tlv2:designation lv2:latency ;\n"
+                // A range of some width: a generic UI draws no control for an empty one.
+                << "\t\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprops:notOnGUI ;\n"
+                << "\t\t\tlv2:minimum 0.0 ;\n"
+                << "\t\t\tlv2:maximum 192000.0 ;\n"
+                << "\t\t\tunits:unit units:frame ;\n";
+        else
+            out << "\t\t\tlv2:symbol \"rattle_level\" ;\n"
+                << "\t\t\tlv2:name \"Rattle Level\" ;\n"
+                << "\t\t\tlv2:minimum " << floatLiteral (Lv2Ports::rattleLevelFloorDecibels) << " ;\n"
+                << "\t\t\tlv2:maximum " << floatLiteral (Lv2Ports::rattleLevelCeilingDecibels) << " ;\n"
+                << "\t\t\tunits:unit units:db ;\n";
+
+        out << "\t\t]";
+    }
+
+    // Where the 1.0.0 bundle had the host's switches (see Lv2Ports): optional event
+    // ports, which no host shows or sets as a control.
+    void writeEventPort (std::ostream& out, uint32_t index)
+    {
+        const auto isInput = index == Lv2Ports::eventsIn;
 
         out << "\t\t[\n"
-            << "\t\t\ta lv2:ControlPort , lv2:InputPort ;\n"
+            << "\t\t\ta atom:AtomPort , " << (isInput ? "lv2:InputPort" : "lv2:OutputPort") << " ;\n"
+            << "\t\t\tatom:bufferType atom:Sequence ;\n"
             << "\t\t\tlv2:index " << index << " ;\n"
-            << "\t\t\tlv2:designation " << (isEnabled ? "lv2:enabled" : "lv2:freeWheeling") << " ;\n"
-            << "\t\t\tlv2:symbol " << (isEnabled ? "\"enabled\"" : "\"freeWheeling\"") << " ;\n"
-            << "\t\t\tlv2:name " << (isEnabled ? "\"Enabled\"" : "\"Free Wheeling\"") << " ;\n"
-            << "\t\t\tlv2:default " << (isEnabled ? "1.0" : "0.0") << " ;\n"
-            << "\t\t\tlv2:minimum 0.0 ;\n"
-            << "\t\t\tlv2:maximum 1.0 ;\n"
-            << "\t\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprops:notOnGUI ;\n"
+            << "\t\t\tlv2:symbol " << (isInput ? "\"events_in\"" : "\"events_out\"") << " ;\n"
+            << "\t\t\tlv2:name " << (isInput ? "\"Events In\"" : "\"Events Out\"") << " ;\n"
+            << "\t\t\tlv2:portProperty lv2:connectionOptional ;\n"
             << "\t\t]";
     }
 
     constexpr const char* prefixes =
+        "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
         "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
         "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
         "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
@@ -236,8 +264,10 @@ std::string Lv2Description::plugin()
 
     for (auto port = Lv2Ports::firstControl; port < Lv2Ports::numPorts; ++port)
     {
-        if (Lv2Ports::isSwitch (port))
-            writeSwitchPort (out, port);
+        if (Lv2Ports::isReadout (port))
+            writeReadoutPort (out, port);
+        else if (Lv2Ports::isEvents (port))
+            writeEventPort (out, port);
         else
             writeControlPort (out, port, ParameterTable::entries[(size_t) Lv2Ports::parameterIndex (port)]);
 

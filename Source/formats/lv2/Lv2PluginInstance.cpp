@@ -6,12 +6,33 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
     // The host's largest block, where it says; longer ones still work, in pieces.
     constexpr int largestUsefulBlockLength = 8192;
+
+    // JUCE's base-64 form, "size.characters", checked before JUCE reads it: JUCE reads
+    // the text as UTF-8, running past the end of a broken multi-byte sequence, and
+    // allocates whatever size the prefix claims (a negative one becomes 2^64 - 1).
+    // Six bits per character: the size can be no more than the characters hold.
+    bool isJuceBase64 (const char* text, size_t length)
+    {
+        const auto* end = text + length;
+        const auto* dot = std::find (text, end, '.');
+
+        if (dot == text || dot == end || dot - text > 9
+             || ! std::all_of (text, dot, [] (char c) { return c >= '0' && c <= '9'; })
+             || ! std::all_of (dot + 1, end, [] (char c) { return c > ' ' && c < 127; }))
+            return false;
+
+        const auto claimed = std::strtoull (std::string (text, dot).c_str(), nullptr, 10);
+        return claimed <= (size_t) (end - dot - 1) * 6 / 8 + 1;
+    }
 }
 
 //==============================================================================
@@ -25,6 +46,7 @@ Lv2PluginInstance::Lv2PluginInstance (double rate, const LV2_Feature* const* fea
     urids.atomChunk         = map (LV2_ATOM__Chunk);
     urids.atomString        = map (LV2_ATOM__String);
     urids.atomInt           = map (LV2_ATOM__Int);
+    urids.atomSequence      = map (LV2_ATOM__Sequence);
 
     workBuffer.setSize ((int) Lv2Ports::numAudioChannels, blockLength);
     processor->setPlayConfigDetails ((int) Lv2Ports::numAudioChannels, (int) Lv2Ports::numAudioChannels, sampleRate, blockLength);
@@ -40,7 +62,7 @@ Lv2PluginInstance::~Lv2PluginInstance()
     }
 }
 
-std::unique_ptr<juce::AudioProcessor> Lv2PluginInstance::createProcessor()
+std::unique_ptr<OndravellAudioProcessor> Lv2PluginInstance::createProcessor()
 {
     // The processor learns which format hosts it when it is made.
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_LV2;
@@ -93,14 +115,19 @@ void Lv2PluginInstance::connectPort (uint32_t port, void* location) noexcept
         outputs[port - Lv2Ports::firstAudioOutput] = static_cast<float*> (location);
     else if (Lv2Ports::isControl (port))
         controls.connect (Lv2Ports::parameterIndex (port), static_cast<const float*> (location));
-    else if (port == Lv2Ports::enabled)
-        enabledSwitch = static_cast<const float*> (location);
+    else if (port == Lv2Ports::eventsOut)
+        eventsOutput = static_cast<LV2_Atom_Sequence*> (location);
+    else if (port == Lv2Ports::rattleLevel)
+        rattleLevelOutput = static_cast<float*> (location);
+    else if (port == Lv2Ports::latency)
+        latencyOutput = static_cast<float*> (location);
 }
 
 void Lv2PluginInstance::activate()
 {
     processor->setPlayConfigDetails ((int) Lv2Ports::numAudioChannels, (int) Lv2Ports::numAudioChannels, sampleRate, blockLength);
     processor->prepareToPlay (sampleRate, blockLength);
+    rattleMeter.prepare (sampleRate);
 }
 
 void Lv2PluginInstance::deactivate()
@@ -112,9 +139,6 @@ void Lv2PluginInstance::run (uint32_t numSamples) noexcept
 {
     const juce::ScopedNoDenormals noDenormals;
     controls.applyChanges();
-
-    // A value that is not a number leaves the plug-in on, as the switch's default does.
-    const auto bypassed = enabledSwitch != nullptr && *enabledSwitch < 0.5f;
 
     for (uint32_t done = 0; done < numSamples;)
     {
@@ -132,17 +156,52 @@ void Lv2PluginInstance::run (uint32_t numSamples) noexcept
                 std::memset (work, 0, sizeof (float) * (size_t) length);
         }
 
-        if (! bypassed)
-        {
-            workView.setDataToReferTo (workBuffer.getArrayOfWritePointers(), (int) Lv2Ports::numAudioChannels, length);
-            processor->processBlock (workView, noMidi);
-        }
+        workView.setDataToReferTo (workBuffer.getArrayOfWritePointers(), (int) Lv2Ports::numAudioChannels, length);
+        processor->processBlock (workView, noMidi);
+
+        // Measured before the output is written: with in-place ports the input is
+        // still there to take away.
+        const auto dryGain = processor->getChainBlend().dryGain();
+
+        for (uint32_t channel = 0; channel < Lv2Ports::numAudioChannels; ++channel)
+            rattleMeter.add (inputs[channel] != nullptr ? inputs[channel] + done : nullptr,
+                             workBuffer.getReadPointer ((int) channel), length, dryGain);
+
+        rattleMeter.endPiece (length);
 
         for (uint32_t channel = 0; channel < Lv2Ports::numAudioChannels; ++channel)
             if (outputs[channel] != nullptr)
                 std::memcpy (outputs[channel] + done, workBuffer.getReadPointer ((int) channel), sizeof (float) * (size_t) length);
 
         done += (uint32_t) length;
+    }
+
+    writeEmptyEvents();
+
+    if (rattleLevelOutput != nullptr)
+        *rattleLevelOutput = rattleMeter.getDecibels();
+
+    if (latencyOutput != nullptr)
+        *latencyOutput = 0.0f;
+}
+
+void Lv2PluginInstance::writeEmptyEvents() noexcept
+{
+    if (eventsOutput == nullptr)
+        return;
+
+    // The host hands the buffer's capacity in the atom's size; an empty sequence is
+    // its body alone. Without a URI map there is no type to give it: an empty atom.
+    if (urids.atomSequence != 0 && eventsOutput->atom.size >= sizeof (LV2_Atom_Sequence_Body))
+    {
+        eventsOutput->atom.type = urids.atomSequence;
+        eventsOutput->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        eventsOutput->body.unit = 0;
+        eventsOutput->body.pad = 0;
+    }
+    else
+    {
+        eventsOutput->atom.size = 0;
     }
 }
 
@@ -179,11 +238,15 @@ LV2_State_Status Lv2PluginInstance::restoreState (LV2_State_Retrieve_Function re
         if (type != urids.atomString)
             return LV2_STATE_ERR_BAD_TYPE;
 
-        // JUCE's own base-64 form ("size.characters"); a string that does not decode
-        // is ignored, as any unreadable state is.
+        // JUCE's own base-64 form ("size.characters"), plain ASCII; a string that does
+        // not decode is ignored, as any unreadable state is. Anything else is refused
+        // before JUCE reads it: its UTF-8 reading runs past the end of a broken
+        // multi-byte sequence.
+        const auto* characters = static_cast<const char*> (text);
+        const auto length = strnlen (characters, size);
         juce::MemoryBlock blob;
 
-        if (blob.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (text), (int) strnlen (static_cast<const char*> (text), size))))
+        if (isJuceBase64 (characters, length) && blob.fromBase64Encoding (juce::String (characters, length)))
             processor->setStateInformation (blob.getData(), (int) blob.getSize());
     }
     else

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "../../PluginProcessor.h"
 #include "Lv2ControlPorts.h"
 #include "Lv2MessageThread.h"
+#include "Lv2RattleMeter.h"
 
+#include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
@@ -21,8 +24,8 @@
     the instance; run() itself allocates nothing, takes no lock and does no I/O.
     Blocks of any length are processed in pieces of the prepared size, through
     a buffer of the instance's own, so that in-place, separate and unconnected
-    audio ports all work. While the host's enable switch is off the input passes
-    through untouched.
+    audio ports all work. Bypassing is the host's: there is no switch to set. The
+    event input is read by nothing; the event output is left an empty sequence.
 */
 class Lv2PluginInstance
 {
@@ -45,9 +48,10 @@ public:
     static constexpr int defaultBlockLength = 4096;
 
 private:
-    static std::unique_ptr<juce::AudioProcessor> createProcessor();
+    static std::unique_ptr<OndravellAudioProcessor> createProcessor();
     int blockLengthFrom (const LV2_Feature* const* features) const;
     uint32_t map (const char* uri) const;
+    void writeEmptyEvents() noexcept;
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const juce::SharedResourcePointer<Lv2MessageThread> messageThread;
@@ -56,18 +60,21 @@ private:
     const LV2_URID_Map* uridMap = nullptr;
     const int blockLength;
 
-    std::unique_ptr<juce::AudioProcessor> processor { createProcessor() };
+    std::unique_ptr<OndravellAudioProcessor> processor { createProcessor() };
     Lv2ControlPorts controls { *processor };
 
     // The state's keys and types, mapped while the instance is made.
     struct Urids
     {
-        uint32_t stateBlob = 0, legacyStateString = 0, atomChunk = 0, atomString = 0, atomInt = 0;
+        uint32_t stateBlob = 0, legacyStateString = 0, atomChunk = 0, atomString = 0, atomInt = 0, atomSequence = 0;
     } urids;
 
     std::array<const float*, Lv2Ports::numAudioChannels> inputs {};
     std::array<float*, Lv2Ports::numAudioChannels> outputs {};
-    const float* enabledSwitch = nullptr;
+    LV2_Atom_Sequence* eventsOutput = nullptr;
+    float* rattleLevelOutput = nullptr;
+    float* latencyOutput = nullptr;
+    Lv2RattleMeter rattleMeter;
 
     juce::AudioBuffer<float> workBuffer;
     juce::AudioBuffer<float> workView;

@@ -7,14 +7,23 @@
 //==============================================================================
 /**
     The LV2 plug-in's ports, in index order: two audio inputs, two audio outputs,
-    then one control input per parameter in the parameter table's host order,
-    with the host's free-wheeling and enable switches at indices 7 and 8.
+    one control input per parameter in the parameter table's host order with two
+    event (atom sequence) ports at indices 7 and 8 among them, then two control
+    outputs: the level of the rattle the plug-in adds (a meter a host's generic
+    controls can show) and the latency (always 0).
 
-    Those two sit where the 1.0.0 bundle had them: hosts that restore a saved
-    session's controls by index (Ardour does) then hand their old values to the
-    same switches, not to two of the parameters. The description the build
-    writes and the running plug-in both read this, so an index in a host's saved
-    session always means the same port.
+    The twelve control inputs are all a user can set: no host switch (enable,
+    free-wheeling) is among them, since hosts that do not know those switches show
+    them as controls and leave them at a value of their own (0 bypasses).
+
+    Indices 7 and 8 are where the 1.0.0 bundle had those two switches. A host that
+    restores an old session's controls by index (Ardour does) must find no control
+    there, or it hands the switches' old values (0 and 1) to two of the parameters;
+    and hosts that take values by position (ecasound's -elv2:URI,values) count every
+    control port, outputs too. Event ports are neither: an input the plug-in reads
+    nothing from and an output it leaves empty, both optional to connect. The
+    description the build writes and the running plug-in both read this, so an
+    index in a host's saved session always means the same port.
 */
 namespace Lv2Ports
 {
@@ -25,34 +34,42 @@ namespace Lv2Ports
     constexpr uint32_t firstControl     = firstAudioOutput + numAudioChannels;
     constexpr uint32_t numControls      = ParameterTable::numParameters;
 
-    constexpr uint32_t freeWheeling     = 7;
-    constexpr uint32_t enabled          = 8;
-    constexpr uint32_t numSwitches      = 2;
-    constexpr uint32_t numPorts         = firstControl + numControls + numSwitches;
+    constexpr uint32_t eventsIn         = 7;
+    constexpr uint32_t eventsOut        = 8;
+    constexpr uint32_t numEventPorts    = 2;
 
-    constexpr bool isSwitch (uint32_t port) noexcept          { return port == freeWheeling || port == enabled; }
+    constexpr uint32_t rattleLevel      = firstControl + numControls + numEventPorts;
+    constexpr uint32_t latency          = rattleLevel + 1;
+    constexpr uint32_t numPorts         = latency + 1;
+
+    /** The meter's range in dB: what it shows below the floor is the floor. */
+    constexpr float rattleLevelFloorDecibels   = -80.0f;
+    constexpr float rattleLevelCeilingDecibels = 12.0f;
+
+    constexpr bool isEvents (uint32_t port) noexcept          { return port == eventsIn || port == eventsOut; }
+    constexpr bool isReadout (uint32_t port) noexcept         { return port == rattleLevel || port == latency; }
 
     constexpr bool isControl (uint32_t port) noexcept
     {
-        return port >= firstControl && port < numPorts && ! isSwitch (port);
+        return port >= firstControl && port < rattleLevel && ! isEvents (port);
     }
 
     constexpr int parameterIndex (uint32_t port) noexcept
     {
-        return (int) (port - firstControl - (port > enabled ? numSwitches : 0));
+        return (int) (port - firstControl - (port > eventsOut ? numEventPorts : 0));
     }
 
     constexpr uint32_t controlPort (int parameter) noexcept
     {
         const auto port = firstControl + (uint32_t) parameter;
-        return port >= freeWheeling ? port + numSwitches : port;
+        return port >= eventsIn ? port + numEventPorts : port;
     }
 
-    static_assert (freeWheeling > firstControl && enabled == freeWheeling + 1, "the switches sit together among the controls");
-    static_assert (parameterIndex (controlPort (0)) == 0 && controlPort (3) == enabled + 1
+    static_assert (eventsIn > firstControl && eventsOut == eventsIn + 1, "the event ports sit together among the controls");
+    static_assert (parameterIndex (controlPort (0)) == 0 && controlPort (3) == eventsOut + 1
                     && parameterIndex (controlPort ((int) numControls - 1)) == (int) numControls - 1
-                    && controlPort ((int) numControls - 1) == numPorts - 1,
-                   "every parameter has a port of its own, in host order");
+                    && controlPort ((int) numControls - 1) == rattleLevel - 1,
+                   "every parameter has a port of its own, in host order, before the readouts");
 }
 
 //==============================================================================

@@ -91,9 +91,7 @@ void Lv2UiInstance::bringHostControlsInLine()
             continue;
 
         inLineWithHost[(size_t) index] = true;
-
-        if (Lv2ControlPorts::plainValue (*processor.getParameters()[index]) != hostValues[(size_t) index])
-            writeToHost (index);
+        writeToHost (index);
     }
 }
 
@@ -116,7 +114,7 @@ void Lv2UiInstance::portEvent (uint32_t port, uint32_t bufferSize, uint32_t form
         return;
 
     if (auto* parameter = processor.getParameters()[(int) index])
-        if (Lv2ControlPorts::plainValue (*parameter) != plain)
+        if (! Lv2ControlPorts::holdsPortValue (*parameter, plain))
             parameter->setValue (Lv2ControlPorts::normalisedValue (*parameter, plain));
 }
 
@@ -128,8 +126,16 @@ void Lv2UiInstance::audioProcessorParameterChanged (juce::AudioProcessor*, int p
 
 void Lv2UiInstance::writeToHost (int parameterIndex)
 {
+    const auto& parameter = *processor.getParameters()[parameterIndex];
+
+    // A host that already holds the value (give or take the rounding of the
+    // parameter's mapping) is not told it again: it would mark the session
+    // modified, and record it in touch or write automation.
+    if (heardFromHost[(size_t) parameterIndex] && Lv2ControlPorts::holdsPortValue (parameter, hostValues[(size_t) parameterIndex]))
+        return;
+
     // The value as the parameter stored it, in the plain units of the port.
-    const auto plain = Lv2ControlPorts::plainValue (*processor.getParameters()[parameterIndex]);
+    const auto plain = Lv2ControlPorts::plainValue (parameter);
     hostValues[(size_t) parameterIndex] = plain;
     writeFunction (controller, Lv2Ports::controlPort (parameterIndex), sizeof (plain), 0, &plain);
 }

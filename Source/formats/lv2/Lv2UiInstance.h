@@ -29,7 +29,8 @@ class Lv2PluginInstance;
     host's controls catch up with what the plug-in runs.
 
     Made, driven and destroyed on the host's UI thread, which is JUCE's message
-    thread while the UI is open.
+    thread while the UI is open. Made only for a live instance of this copy of
+    the binary (see Lv2InstanceRegistry and Lv2OtherCopyUi).
 */
 class Lv2UiInstance  : private juce::AudioProcessorListener
 {
@@ -59,6 +60,8 @@ private:
     void writeToHost (int parameterIndex);
     void bringHostControlsInLine();
 
+    // JUCE stays up while the UI lives, whatever the host cleans up first.
+    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const juce::SharedResourcePointer<HostDrivenMessageLoop> messageLoop;
     juce::AudioProcessor& processor;
     const LV2UI_Write_Function writeFunction;

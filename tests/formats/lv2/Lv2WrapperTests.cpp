@@ -289,32 +289,83 @@ TEST (Lv2Wrapper, HostileValuesLengthsAndPortsGiveFiniteOutputWithoutAllocating)
     instance.descriptor->deactivate (instance.handle);
 }
 
-TEST (Lv2Wrapper, TheEnableSwitchPassesTheInputThroughWhileOff)
+TEST (Lv2Wrapper, NoSwitchAtSevenAndEightAndTheReadoutsShowTheRattleAndNoLatency)
 {
     Host host;
     Instance instance (host, 48000.0);
-    const auto hits = drumHits (1, 2048, 1000, 200.0f);
-    std::vector<float> inL (hits.getReadPointer (0), hits.getReadPointer (0) + 2048), inR (inL), outL (2048), outR (2048);
+    const auto hits = drumHits (1, 4800, 1200, 400.0f);
+    std::vector<float> inL (hits.getReadPointer (0), hits.getReadPointer (0) + 4800), inR (inL), outL (4800), outR (4800);
     instance.connectAudio (inL, inR, outL, outR);
     instance.control (ParameterTable::wet) = 1.0f;
 
-    float enabled = 0.0f, freeWheeling = 1.0f;
-    instance.connect (Lv2Ports::enabled, &enabled);
-    instance.connect (Lv2Ports::freeWheeling, &freeWheeling);
+    // Where the 1.0.0 bundle had its switches: event ports, as a host connects them.
+    struct { LV2_Atom_Sequence sequence; char space[256]; } eventsIn {}, eventsOut {};
+    eventsIn.sequence.atom = { sizeof (LV2_Atom_Sequence_Body), host.map (LV2_ATOM__Sequence) };
+    eventsOut.sequence.atom = { sizeof (eventsOut.space), 0 };
+    instance.connect (7, &eventsIn);
+    instance.connect (8, &eventsOut);
+
+    float rattleLevel = 1.0e9f, latency = 1.0e9f;
+    instance.connect (Lv2Ports::rattleLevel, &rattleLevel);
+    instance.connect (Lv2Ports::latency, &latency);
     instance.descriptor->activate (instance.handle);
+    instance.descriptor->run (instance.handle, 4800);
 
-    instance.descriptor->run (instance.handle, 2048);
-    EXPECT_EQ (outL, inL);
-    EXPECT_EQ (outR, inR);
-
-    // The switch's two values are not parameters: the port after them is LP Post.
-    EXPECT_NEAR (instance.plainValue (ParameterTable::lpPost), 7000.0f, 0.01f);
-    EXPECT_NEAR (instance.plainValue (ParameterTable::hpPost), 450.0f, 0.01f);
-
-    enabled = 1.0f;
-    instance.descriptor->run (instance.handle, 2048);
+    // It processes, and the ports beside 7 and 8 are the parameters'.
     EXPECT_NE (outL, inL);
+    EXPECT_EQ (Lv2Ports::controlPort (ParameterTable::lpPre), 6u);
+    EXPECT_EQ (Lv2Ports::controlPort (ParameterTable::lpPost), 9u);
+    EXPECT_NEAR (instance.plainValue (ParameterTable::lpPost), 7000.0f, 0.01f);
+
+    // The output an empty sequence; the readouts: no latency, the rattle of the hits.
+    EXPECT_EQ (eventsOut.sequence.atom.type, host.map (LV2_ATOM__Sequence));
+    EXPECT_EQ (eventsOut.sequence.atom.size, sizeof (LV2_Atom_Sequence_Body));
+    EXPECT_EQ (latency, 0.0f);
+    EXPECT_GT (rattleLevel, -40.0f);
+    EXPECT_LE (rattleLevel, Lv2Ports::rattleLevelCeilingDecibels);
+
+    // Silence lets the meter fall back to its floor.
+    std::fill (inL.begin(), inL.end(), 0.0f);
+    std::fill (inR.begin(), inR.end(), 0.0f);
+
+    for (int call = 0; call < 80; ++call)
+        instance.descriptor->run (instance.handle, 4800);
+
+    EXPECT_EQ (rattleLevel, Lv2Ports::rattleLevelFloorDecibels);
     instance.descriptor->deactivate (instance.handle);
+}
+
+TEST (Lv2Wrapper, AHostThatLeavesEveryControlAtZeroGetsTheDefaults)
+{
+    // As ecasound runs "-elv2:URI" with no values: every control port 0.
+    Host host;
+    Instance instance (host, 48000.0);
+
+    for (int parameter = 0; parameter < ParameterTable::numParameters; ++parameter)
+        instance.control (parameter) = 0.0f;
+
+    instance.descriptor->run (instance.handle, 0);
+
+    for (int parameter = 0; parameter < ParameterTable::numParameters; ++parameter)
+        EXPECT_NEAR (instance.plainValue (parameter), ParameterTable::entries[(size_t) parameter].initialValue, 1.0e-3)
+            << ParameterTable::entries[(size_t) parameter].id;
+
+    // A value given later counts, and only that one.
+    instance.control (ParameterTable::wet) = 0.3f;
+    instance.descriptor->run (instance.handle, 0);
+    EXPECT_NEAR (instance.plainValue (ParameterTable::wet), 0.3f, 1.0e-6f);
+    EXPECT_NEAR (instance.plainValue (ParameterTable::lpPre), 100.0f, 1.0e-3f);
+
+    // Zeros beside a value the host did give are values too.
+    Instance given (host, 48000.0);
+
+    for (int parameter = 0; parameter < ParameterTable::numParameters; ++parameter)
+        given.control (parameter) = parameter == ParameterTable::release ? 200.0f : 0.0f;
+
+    given.descriptor->run (given.handle, 0);
+    EXPECT_NEAR (given.plainValue (ParameterTable::release), 200.0f, 1.0e-3f);
+    EXPECT_NEAR (given.plainValue (ParameterTable::wet), 0.0f, 1.0e-6f);
+    EXPECT_NEAR (given.plainValue (ParameterTable::lpPre), 10.0f, 1.0e-3f);
 }
 
 TEST (Lv2Wrapper, EveryRateFromOneKilohertzUpRunsInALoopOfInstances)
@@ -401,6 +452,26 @@ TEST (Lv2Wrapper, StateSavedByTheFirstReleaseRestoresItsValues)
     EXPECT_NEAR (instance.plainValue (ParameterTable::mix), 0.3f, 1.0e-4f);
     EXPECT_NEAR (instance.plainValue (ParameterTable::lpPost), 5000.0f, 0.5f);
     EXPECT_NEAR (instance.plainValue (ParameterTable::attack), 8.0f, 1.0e-4f);
+}
+
+TEST (Lv2Wrapper, LegacyStateTextThatIsNotJucesBase64IsIgnored)
+{
+    // Found by the Lv2StateFuzzer: JUCE reads the text as UTF-8 past the end of a
+    // broken sequence, and allocates whatever size the prefix claims.
+    const std::string texts[] = { "320.VMjLgbS\xf4", "-1.VMjLgbS....", "99999999.VMjL", ".VMjL", "12" };
+
+    Host host;
+    Instance instance (host, 44100.0);
+    instance.control (ParameterTable::release) = 123.0f;
+    instance.descriptor->run (instance.handle, 0);
+
+    for (const auto& text : texts)
+    {
+        SavedState saved;
+        saved.values[host.map (Lv2Uris::legacyStateString)] = { host.map (LV2_ATOM__String), std::vector<char> (text.begin(), text.end()) };
+        instance.state().restore (instance.handle, SavedState::retrieve, &saved, 0, nullptr);
+        EXPECT_NEAR (instance.plainValue (ParameterTable::release), 123.0f, 1.0e-3f) << text;
+    }
 }
 
 //==============================================================================
@@ -512,7 +583,7 @@ TEST (Lv2WrapperUi, ChangesReachTheHostsPortsInsideTouchesAndTheHostsChangesReac
 
         // Other kinds of port events are not the UI's to follow.
         const float hostValue = 5.0f;
-        ui->port_event (handle, Lv2Ports::enabled, sizeof (float), 0, &hostValue);
+        ui->port_event (handle, Lv2Ports::rattleLevel, sizeof (float), 0, &hostValue);
         ui->port_event (handle, Lv2Ports::controlPort (ParameterTable::gain), 2, 0, &hostValue);
         EXPECT_NEAR (instance.plainValue (ParameterTable::gain), 1.0f, 1.0e-6f);
 
@@ -522,6 +593,61 @@ TEST (Lv2WrapperUi, ChangesReachTheHostsPortsInsideTouchesAndTheHostsChangesReac
         // Without the processor or a window to live in there is no UI.
         const LV2_Feature* noInstance[] = { &parentFeature, nullptr };
         EXPECT_EQ (ui->instantiate (ui, Lv2Uris::plugin, "", UiHost::write, &uiHost, &widget, noInstance), nullptr);
+    }
+
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+}
+
+TEST (Lv2WrapperUi, OpeningAndReopeningWritesNothingTheHostAlreadyHolds)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+
+    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 486, 465, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+
+    {
+        Host host;
+        Instance instance (host, 48000.0);
+
+        // The host's controls, as a session it reopens left them: the port values
+        // reach the parameters through their mappings (the logarithmic ones round).
+        instance.control (ParameterTable::release) = 250.0f;
+        instance.control (ParameterTable::lpPost) = 5000.0f;
+        instance.descriptor->run (instance.handle, 0);
+
+        const auto* ui = lv2ui_descriptor (0);
+        const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+        const LV2_Feature parentFeature { LV2_UI__parent, reinterpret_cast<void*> (parent) };
+        const LV2_Feature instanceFeature { LV2_INSTANCE_ACCESS_URI, instance.handle };
+        const LV2_Feature* features[] = { &parentFeature, &instanceFeature, nullptr };
+
+        for (int opening = 0; opening < 2; ++opening)
+        {
+            UiHost uiHost;
+            LV2UI_Widget widget = nullptr;
+            auto* handle = ui->instantiate (ui, Lv2Uris::plugin, "", UiHost::write, &uiHost, &widget, features);
+            ASSERT_NE (handle, nullptr);
+
+            // As hosts do after instantiating a UI: every port's value, then idle calls.
+            for (int parameter = 0; parameter < ParameterTable::numParameters; ++parameter)
+                ui->port_event (handle, Lv2Ports::controlPort (parameter), sizeof (float), 0, &instance.control (parameter));
+
+            for (int i = 0; i < 5; ++i)
+                idle->idle (handle);
+
+            std::vector<std::string> written;
+
+            for (const auto& write : uiHost.writes)
+                written.push_back (std::to_string (write.port) + "=" + std::to_string (write.value));
+
+            EXPECT_TRUE (written.empty()) << "opening " << opening << " wrote " << ::testing::PrintToString (written);
+            ui->cleanup (handle);
+        }
     }
 
     XDestroyWindow (display, parent);

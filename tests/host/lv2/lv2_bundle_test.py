@@ -117,6 +117,14 @@ def main():
     report.check("<" + LV2 + "Plugin>" in types and any(t.startswith("<" + LV2) and t != "<" + LV2 + "Plugin>" for t in types),
                  "the plug-in is an lv2:Plugin of a class that says what it does", ", ".join(types))
     report.check(bool(plugin["http://usefulinc.com/ns/doap#license"]), "the description names a licence")
+    # LV2 takes a minor version of 0, or an odd minor or micro, for a development build.
+    minor = int(literal(plugin[LV2 + "minorVersion"][0])[0]) if plugin[LV2 + "minorVersion"] else 0
+    micro = int(literal(plugin[LV2 + "microVersion"][0])[0]) if plugin[LV2 + "microVersion"] else 1
+    with open(os.path.join(HERE, "..", "..", "..", "CMakeLists.txt")) as cmake:
+        major_, minor_, patch_ = map(int, re.search(r"project \(Ondravell VERSION (\d+)\.(\d+)\.(\d+)", cmake.read()).groups())
+    report.check(minor > 0 and minor % 2 == 0 and micro % 2 == 0 and (minor, micro) == (100 * major_ + 2 * minor_, 2 * patch_),
+                 "a stable release version (even, non-zero minor; even micro), mapped from the project's",
+                 f"{minor}.{micro} for {major_}.{minor_}.{patch_}")
     check_presets(report, about, triples)
 
     ports = {}
@@ -124,15 +132,27 @@ def main():
         index = int(literal(about[node][LV2 + "index"][0])[0])
         ports[index] = about[node]
 
-    report.check(sorted(ports) == list(range(6 + len(daw.PARAMETERS))),
-                 "four audio ports, twelve controls and two switches, numbered", str(sorted(ports)))
-    # The host's switches where the 1.0.0 bundle had them, so that a session that
-    # restores its controls by index finds them there.
-    switches = [(7, "freeWheeling", "freeWheeling"), (8, "enabled", "enabled")]
-    wrong = [f"{i}" for i, symbol, designation in switches
-             if literal(ports.get(i, {}).get(LV2 + "symbol", ['""'])[0])[0] != symbol
-             or ports[i].get(LV2 + "designation") != ["<" + LV2 + designation + ">"]]
-    report.check(not wrong, "the free-wheeling and enable switches at ports 7 and 8", ", ".join(wrong))
+    report.check(sorted(ports) == list(range(8 + len(daw.PARAMETERS))),
+                 "four audio ports, twelve controls, two event ports and two readouts, numbered", str(sorted(ports)))
+    # Where the 1.0.0 bundle had the host's switches, optional event ports: a session
+    # that restores its controls by index sets nothing there, and hosts that take
+    # values by position (counting every control port) take the twelve in order.
+    ATOM = "http://lv2plug.in/ns/ext/atom#"
+    wrong = [f"{i}" for i, direction in ((7, "InputPort"), (8, "OutputPort"))
+             if "<" + ATOM + "AtomPort>" not in ports.get(i, {}).get(RDF_TYPE, []) or "<" + LV2 + direction + ">" not in ports[i][RDF_TYPE]
+             or "<" + LV2 + "connectionOptional>" not in ports[i].get(LV2 + "portProperty", [])]
+    report.check(not wrong, "optional event ports at 7 and 8, where the 1.0.0 bundle had its switches", ", ".join(wrong))
+    controls = [i for i in sorted(ports) if "<" + LV2 + "ControlPort>" in ports[i].get(RDF_TYPE, [])]
+    inputs = [i for i in controls if "<" + LV2 + "InputPort>" in ports[i][RDF_TYPE]]
+    readouts = [(i, literal(ports[i][LV2 + "symbol"][0])[0]) for i in controls if i not in inputs]
+    report.check(inputs == controls[:len(daw.PARAMETERS)] and len(inputs) == len(daw.PARAMETERS)
+                 and readouts == [(18, "rattle_level"), (19, "latency")]
+                 and ports[19].get(LV2 + "designation") == ["<" + LV2 + "latency>"],
+                 "twelve control inputs first, then the meter and the latency as outputs",
+                 f"inputs {inputs}, outputs {readouts}")
+    switches = [i for i in sorted(ports) for d in ports[i].get(LV2 + "designation", [])
+                if d in ("<" + LV2 + "enabled>", "<" + LV2 + "freeWheeling>")]
+    report.check(not switches, "no host switch among the ports", str(switches))
     control_ports = [i for i in sorted(ports) if i >= 4 and i not in (7, 8)]
     audio = [("audio_in_1", "InputPort"), ("audio_in_2", "InputPort"), ("audio_out_1", "OutputPort"), ("audio_out_2", "OutputPort")]
     wrong = [f"{i}" for i, (symbol, direction) in enumerate(audio)

@@ -227,7 +227,27 @@ protected:
         (folder / "text.wav").replaceWithText ("not audio at all\n");
         (folder / "garbage.state").replaceWithText ("<ONDRAVELL RELEASE=\"0.5\"/>");
         (folder / "in.wav").createSymbolicLink (folder / "link.wav", true);
+        (folder / "huge-samples.aiff").replaceWithData (hugeSampleAiff, sizeof (hugeSampleAiff));
+        (folder / "mask-for-one.wav").replaceWithData (maskForOneChannelWav, sizeof (maskForOneChannelWav));
     }
+
+    // Headers JUCE's readers mishandle (found by the AudioFileFuzzer): 65279-bit samples
+    // on which its AIFF reader loops for ever, and a stereo WAV whose speaker mask names
+    // one channel, from which its WAV reader makes channel types that do not exist.
+    static constexpr unsigned char hugeSampleAiff[] =
+    {
+        'F','O','R','M', 0,0,0,54, 'A','I','F','F',
+        'C','O','M','M', 0,0,0,18, 0,2, 0,0,0,4, 0xfe,0xff, 0x40,0x0e,0xac,0x44,0,0,0,0,0,0,
+        'S','S','N','D', 0,0,0,16, 0,0,0,0, 0,0,0,0, 1,2,3,4,5,6,7,8
+    };
+
+    static constexpr unsigned char maskForOneChannelWav[] =
+    {
+        'R','I','F','F', 76,0,0,0, 'W','A','V','E',
+        'f','m','t',' ', 40,0,0,0, 0xfe,0xff, 2,0, 0x44,0xac,0,0, 0x10,0xb1,2,0, 4,0, 16,0,
+        22,0, 16,0, 4,0,0,0, 1,0,0,0, 0,0, 0x10,0, 0x80,0,0,0xaa,0,0x38,0x9b,0x71,
+        'd','a','t','a', 16,0,0,0, 1,0,2,0,3,0,4,0,5,0,6,0,7,0,8,0
+    };
 
     ScratchFolder folder;
 };
@@ -258,6 +278,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderBadInput, testing::Values (
     BadInputCase { "input is a folder",    { "{dir}", "{dir}/out.wav" },                                   "input is a folder" },
     BadInputCase { "not audio",            { "{dir}/text.wav", "{dir}/out.wav" },                          "unsupported audio format" },
     BadInputCase { "three channels",       { "{dir}/three.wav", "{dir}/out.wav" },                         "input has 3 channels" },
+    BadInputCase { "huge samples",         { "{dir}/huge-samples.aiff", "{dir}/out.wav" },                 "bits are not supported (8, 16, 24, 32 or 64 bits)" },
+    BadInputCase { "mask for one channel", { "{dir}/mask-for-one.wav", "{dir}/out.wav" },                  "speaker mask names 1 channels for its 2" },
     BadInputCase { "unknown id",           { "--set", "SNARES=2", "{dir}/in.wav", "{dir}/out.wav" },       "unknown parameter id 'SNARES'" },
     BadInputCase { "value not a number",   { "--set", "RELEASE=long", "{dir}/in.wav", "{dir}/out.wav" },   "value for RELEASE is not a number" },
     BadInputCase { "value out of range",   { "--set", "WET=1.5", "{dir}/in.wav", "{dir}/out.wav" },        "outside its range" },
