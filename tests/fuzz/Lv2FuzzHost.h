@@ -6,12 +6,9 @@
 
 #include "formats/lv2/Lv2PluginInstance.h"
 #include "formats/lv2/Lv2Ports.h"
+#include "support/Lv2TestHost.h"
 
-#include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/options/options.h>
 #include <lv2/state/state.h>
-#include <lv2/urid/urid.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,39 +20,16 @@
 // libFuzzer's entry point, which it declares nowhere we can include.
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size);
 
-class Lv2FuzzHost
+/** The tests' LV2 host, with what the fuzzers do with it: instances, and the state
+    interface with a saved state kept as a host keeps it. */
+class Lv2FuzzHost  : public Lv2TestHost
 {
 public:
-    explicit Lv2FuzzHost (int maxBlockLength = 0)
-        : blockLength (maxBlockLength)
-    {
-        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength),
-                             sizeof (int32_t), map (LV2_ATOM__Int), &blockLength });
-        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
-        optionsFeature.data = options.data();
-        features.push_back (&mapFeature);
-
-        if (maxBlockLength > 0)
-            features.push_back (&optionsFeature);
-
-        features.push_back (nullptr);
-    }
-
-    uint32_t map (const char* uri)
-    {
-        const auto found = uris.find (uri);
-
-        if (found != uris.end())
-            return found->second;
-
-        const auto urid = (uint32_t) uris.size() + 1;
-        uris.emplace (uri, urid);
-        return urid;
-    }
+    using Lv2TestHost::Lv2TestHost;
 
     LV2_Handle instantiate (double sampleRate) const
     {
-        return lv2_descriptor (0)->instantiate (lv2_descriptor (0), sampleRate, "", features.data());
+        return lv2_descriptor (0)->instantiate (lv2_descriptor (0), sampleRate, "", getFeatures());
     }
 
     static const LV2_State_Interface& stateOf()
@@ -91,20 +65,6 @@ public:
             return found->second.bytes.data();
         }
     };
-
-private:
-    static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
-    {
-        return static_cast<Lv2FuzzHost*> (handle)->map (uri);
-    }
-
-    int32_t blockLength;
-    std::map<std::string, uint32_t> uris;
-    LV2_URID_Map uridMap { this, mapUri };
-    LV2_Feature mapFeature { LV2_URID__map, &uridMap };
-    std::vector<LV2_Options_Option> options;
-    LV2_Feature optionsFeature { LV2_OPTIONS__options, nullptr };
-    std::vector<const LV2_Feature*> features;
 };
 
 [[noreturn]] inline void fuzzFailure (const char* what)

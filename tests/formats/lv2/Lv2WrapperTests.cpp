@@ -10,6 +10,7 @@
 #include "parameters/CustomAudioParameters.h"
 #include "support/AllocationCounter.h"
 #include "support/DrumHits.h"
+#include "support/Lv2TestHost.h"
 #include "support/NonFinite.h"
 
 #include <lv2/atom/atom.h>
@@ -35,54 +36,7 @@
 
 namespace
 {
-    /** What a host hands every instance: a URI map and, when asked, its block length. */
-    class Host
-    {
-    public:
-        explicit Host (int maxBlockLength = 0)
-            : blockLength (maxBlockLength)
-        {
-            options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength),
-                                 sizeof (int32_t), map (LV2_ATOM__Int), &blockLength });
-            options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
-
-            optionsFeature.data = options.data();
-            features.push_back (&mapFeature);
-
-            if (maxBlockLength > 0)
-                features.push_back (&optionsFeature);
-
-            features.push_back (nullptr);
-        }
-
-        uint32_t map (const char* uri)
-        {
-            const auto found = uris.find (uri);
-
-            if (found != uris.end())
-                return found->second;
-
-            const auto urid = (uint32_t) uris.size() + 1;
-            uris.emplace (uri, urid);
-            return urid;
-        }
-
-        const LV2_Feature* const* getFeatures() const   { return features.data(); }
-
-    private:
-        static LV2_URID mapUri (LV2_URID_Map_Handle handle, const char* uri)
-        {
-            return static_cast<Host*> (handle)->map (uri);
-        }
-
-        int32_t blockLength;
-        std::map<std::string, uint32_t> uris;
-        LV2_URID_Map uridMap { this, mapUri };
-        LV2_Feature mapFeature { LV2_URID__map, &uridMap };
-        std::vector<LV2_Options_Option> options;
-        LV2_Feature optionsFeature { LV2_OPTIONS__options, nullptr };
-        std::vector<const LV2_Feature*> features;
-    };
+    using Host = Lv2TestHost;
 
     /** One instance with ports of its own, as a host lays them out. */
     class Instance
@@ -321,7 +275,7 @@ TEST (Lv2Wrapper, NoSwitchAtSevenAndEightAndTheReadoutsShowTheRattleAndNoLatency
     EXPECT_EQ (eventsOut.sequence.atom.type, host.map (LV2_ATOM__Sequence));
     EXPECT_EQ (eventsOut.sequence.atom.size, sizeof (LV2_Atom_Sequence_Body));
     EXPECT_EQ (latency, 0.0f);
-    EXPECT_GT (rattleLevel, -40.0f);
+    EXPECT_GT (rattleLevel, Lv2Ports::rattleLevelFloorDecibels + 20.0f);
     EXPECT_LE (rattleLevel, Lv2Ports::rattleLevelCeilingDecibels);
 
     // Silence lets the meter fall back to its floor.
@@ -507,16 +461,46 @@ namespace
     };
 }
 
+namespace
+{
+    /** The host's window the UI embeds in, mapped on the test's display, for one test. */
+    struct ParentWindow
+    {
+        ParentWindow()
+            : display (XOpenDisplay (nullptr))
+        {
+            if (display == nullptr)
+                return;
+
+            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 486, 465, 0, 0, 0);
+            XMapWindow (display, window);
+            XSync (display, False);
+        }
+
+        ~ParentWindow()
+        {
+            if (display == nullptr)
+                return;
+
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+
+        Display* const display;
+        Window window = 0;
+
+        JUCE_DECLARE_NON_COPYABLE (ParentWindow)
+    };
+}
+
 TEST (Lv2WrapperUi, ChangesReachTheHostsPortsInsideTouchesAndTheHostsChangesReachTheParameters)
 {
-    auto* display = XOpenDisplay (nullptr);
+    const ParentWindow parentWindow;
 
-    if (display == nullptr)
+    if (parentWindow.display == nullptr)
         GTEST_SKIP() << "no X display";
 
-    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 486, 465, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
+    const auto parent = parentWindow.window;
 
     {
         Host host;
@@ -595,20 +579,16 @@ TEST (Lv2WrapperUi, ChangesReachTheHostsPortsInsideTouchesAndTheHostsChangesReac
         EXPECT_EQ (ui->instantiate (ui, Lv2Uris::plugin, "", UiHost::write, &uiHost, &widget, noInstance), nullptr);
     }
 
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
 }
 
 TEST (Lv2WrapperUi, OpeningAndReopeningWritesNothingTheHostAlreadyHolds)
 {
-    auto* display = XOpenDisplay (nullptr);
+    const ParentWindow parentWindow;
 
-    if (display == nullptr)
+    if (parentWindow.display == nullptr)
         GTEST_SKIP() << "no X display";
 
-    const auto parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 486, 465, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
+    const auto parent = parentWindow.window;
 
     {
         Host host;
@@ -650,6 +630,4 @@ TEST (Lv2WrapperUi, OpeningAndReopeningWritesNothingTheHostAlreadyHolds)
         }
     }
 
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
 }
