@@ -4,7 +4,7 @@
 
 #include <BinaryData.h>
 
-bool EmbeddedImpulseResponse::decode (juce::AudioBuffer<float>& samples, double& sampleRate)
+bool chain::EmbeddedImpulseResponse::decode (juce::AudioBuffer<float>& samples, double& sampleRate)
 {
     juce::WavAudioFormat wavFormat;
     std::unique_ptr<juce::AudioFormatReader> reader (wavFormat.createReaderFor (new juce::MemoryInputStream (BinaryData::Snare03_A_wav,

@@ -3,13 +3,11 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 //==============================================================================
-/**
-    The recorded snare response built into the plug-in as a WAV file.
-*/
-struct EmbeddedImpulseResponse
+/** The recorded snare response built into the plug-in as a WAV file. */
+namespace chain::EmbeddedImpulseResponse
 {
     /** Decodes every channel of the file, full scale being 1.0, into samples, and
         gives the rate it was recorded at. Returns false, leaving both untouched, if
         the file cannot be read or holds no audio. */
-    static bool decode (juce::AudioBuffer<float>& samples, double& sampleRate);
-};
+    bool decode (juce::AudioBuffer<float>& samples, double& sampleRate);
+}

@@ -42,7 +42,7 @@ RattleChain::RattleChain()
     dryBuffer.setSize (maxChainChannels, defaultMaxBlockSize);
 
     // Without a readable response the convolver stays empty and the chain runs on silence.
-    if (EmbeddedImpulseResponse::decode (irBuffer, impulseResponseSampleRate))
+    if (chain::EmbeddedImpulseResponse::decode (irBuffer, impulseResponseSampleRate))
         convolver.init (convolverPartitionSize, irBuffer.getReadPointer (0), (size_t) irBuffer.getNumSamples());
 }
 
@@ -74,7 +74,7 @@ void RattleChain::prepare (double newSampleRate, int maximumBlockSize)
     }
 
     sampleRate = newSampleRate;
-    layOutResponseFor (ResponseRate::interpolationFactorFor (sampleRate));
+    layOutResponseFor (chain::ResponseRate::interpolationFactorFor (sampleRate));
     updateFilters();
 
     reverb.setSampleRate (sampleRate);
@@ -160,7 +160,7 @@ double RattleChain::getTailSeconds (const Settings& tailSettings, double rate) c
     const auto reverbSeconds = tailSettings.mix != 0.0f ? chain::FreeverbReverb::decaySeconds (tailSettings.roomSize, tailFloorDecibels)
                                                         : 0.0;
 
-    const auto responseSeconds = (double) irBuffer.getNumSamples() * ResponseRate::interpolationFactorFor (rate) / rate;
+    const auto responseSeconds = (double) irBuffer.getNumSamples() * chain::ResponseRate::interpolationFactorFor (rate) / rate;
     const auto seconds = responseSeconds + releaseSeconds + reverbSeconds;
     return juce::jlimit (0.0, maxTailSeconds, seconds);
 }

@@ -12,7 +12,7 @@
     the chain runs the response interpolated by a power of two instead, so that it
     lasts as long and sounds as it does at the rate divided by that power of two.
 */
-namespace ResponseRate
+namespace chain::ResponseRate
 {
     /** The lowest rate at which the response is interpolated. */
     constexpr double lowestInterpolatedRate = 88200.0;

@@ -6,7 +6,7 @@ TEST (ImpulseResponse, EmbeddedWavDecodesAsExpected)
 {
     juce::AudioBuffer<float> samples;
     double sampleRate = 0.0;
-    ASSERT_TRUE (EmbeddedImpulseResponse::decode (samples, sampleRate));
+    ASSERT_TRUE (chain::EmbeddedImpulseResponse::decode (samples, sampleRate));
     EXPECT_EQ (samples.getNumChannels(), 2);
     EXPECT_EQ (sampleRate, 44100.0);
     ASSERT_EQ (samples.getNumSamples(), 9228);

@@ -15,7 +15,7 @@ namespace
     {
         juce::AudioBuffer<float> response;
         double rate = 0.0;
-        EXPECT_TRUE (EmbeddedImpulseResponse::decode (response, rate));
+        EXPECT_TRUE (chain::EmbeddedImpulseResponse::decode (response, rate));
         return response;
     }
 
@@ -52,11 +52,11 @@ TEST (ResponseRate, BelowHighRatesTheResponseRunsAsItIsAndAboveByThePowerOfTwoTh
 
     for (const auto& [rate, factor] : cases)
     {
-        EXPECT_EQ (ResponseRate::interpolationFactorFor (rate), factor) << rate << " Hz";
+        EXPECT_EQ (chain::ResponseRate::interpolationFactorFor (rate), factor) << rate << " Hz";
 
         if (std::isfinite (rate) && rate <= 1.0e6)
         {
-            EXPECT_LT (rate / factor, ResponseRate::lowestInterpolatedRate) << rate << " Hz";
+            EXPECT_LT (rate / factor, chain::ResponseRate::lowestInterpolatedRate) << rate << " Hz";
         }
     }
 }
