@@ -8,6 +8,7 @@
 #include "JuceHost.h"
 #include "support/RattleComparison.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
