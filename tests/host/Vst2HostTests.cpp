@@ -169,7 +169,7 @@ TEST_F (Vst2Host, DispatcherAnswersTheIdentityQueries)
 
     const Case cases[] =
     {
-        { effGetVendorVersion, 0x10000, "vendor version (JUCE 7 reports the hex version code)" },
+        { effGetVendorVersion, ONDRAVELL_VERSION_CODE, "vendor version (JUCE 7 reports the hex version code)" },
         { effGetPlugCategory,  1,       "category: effect" },
         { effGetVstVersion,    2400,    "VST version" },
         { effGetProgram,       0,       "current program" },

@@ -360,7 +360,7 @@ TEST_F (Vst3Component, StateIsTheSavedStateInsideTheWrappersFrame)
     EXPECT_EQ (bytes.substr (bank, 4), "CcnK");
     EXPECT_EQ (bytes.substr (bank + 8, 4), "FBCh");
     EXPECT_EQ (bigEndianAt (bytes, bank + 16), 0x4f64566cu) << "'OdVl'";
-    EXPECT_EQ (bigEndianAt (bytes, bank + 20), 0x10000u) << "version code";
+    EXPECT_EQ (bigEndianAt (bytes, bank + 20), (std::uint32_t) ONDRAVELL_VERSION_CODE) << "version code";
     EXPECT_EQ (bigEndianAt (bytes, bank + 156), bytes.size() - bank - bankRecordSize) << "chunk size";
 
     // The chunk is the processor's state followed by the wrapper's private trailer.
