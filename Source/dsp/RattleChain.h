@@ -6,9 +6,9 @@
 
 #include "Biquad.h"
 #include "EnvelopeNoise.h"
-#include "FreeverbReverb.h"
+#include "reverb/FreeverbReverb.h"
 #include "InputCleaning.h"
-#include "PartitionedConvolver.h"
+#include "convolution/PartitionedConvolver.h"
 #include "Upsampler.h"
 
 //==============================================================================

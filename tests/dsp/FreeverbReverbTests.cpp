@@ -1,4 +1,4 @@
-#include "dsp/FreeverbReverb.h"
+#include "dsp/reverb/FreeverbReverb.h"
 #include "support/OriginalFreeverbReverb.h"
 
 #include <gtest/gtest.h>

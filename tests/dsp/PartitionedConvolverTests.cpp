@@ -1,6 +1,6 @@
 #include "support/ConvolverSignals.h"
 #include "support/UniformConvolver.h"
-#include "dsp/ConvolutionEngines.h"
+#include "dsp/convolution/ConvolutionEngines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/PartitionedConvolver.h"
+#include "dsp/convolution/PartitionedConvolver.h"
 
 #include <algorithm>
 #include <cmath>

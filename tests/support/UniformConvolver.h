@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/ConvolutionEngines.h"
-#include "dsp/PartitionedConvolver.h"
+#include "dsp/convolution/ConvolutionEngines.h"
+#include "dsp/convolution/PartitionedConvolver.h"
 
 #include <algorithm>
 #include <cmath>

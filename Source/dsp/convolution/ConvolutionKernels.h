@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FftPlan.h"
+#include "../FftPlan.h"
 
 #include <cstring>
 
