@@ -93,32 +93,32 @@ namespace
         runReverb<OriginalFreeverbReverb, juce::Reverb::Parameters> (state, reverb);
     }
 
-    void runOurReverb (benchmark::State& state, chain::FreeverbReverb::VectorWidth width)
+    void runOurReverb (benchmark::State& state, kernels::InstructionSet set)
     {
-        if (! chain::FreeverbReverb::isSupported (width))
+        if (! kernels::isSupported (set))
         {
             state.SkipWithError ("this processor lacks the instructions");
             return;
         }
 
         chain::FreeverbReverb reverb;
-        reverb.setVectorWidth (width);
+        reverb.setInstructionSet (set);
         runReverb<chain::FreeverbReverb, chain::FreeverbReverb::Parameters> (state, reverb);
     }
 
-    /** At the widest vectors this processor runs, as the plug-in does. */
+    /** With the fastest kernels this processor runs, as the plug-in does. */
     void reverbOursWidest (benchmark::State& state)
     {
-        runOurReverb (state, chain::FreeverbReverb::getBestVectorWidth());
+        runOurReverb (state, kernels::getBestInstructionSet());
     }
 
-    template <chain::FreeverbReverb::VectorWidth width>
+    template <kernels::InstructionSet set>
     void reverbOurs (benchmark::State& state)
     {
-        runOurReverb (state, width);
+        runOurReverb (state, set);
     }
 
-    using Width = chain::FreeverbReverb::VectorWidth;
+    using Set = kernels::InstructionSet;
 }
 
 BENCHMARK (processBlock)->Args ({ 32, 48000 })->Args ({ 64, 48000 })->Args ({ 512, 48000 })
@@ -127,8 +127,9 @@ BENCHMARK (processBlock)->Args ({ 32, 48000 })->Args ({ 64, 48000 })->Args ({ 51
 
 BENCHMARK (reverbOriginal)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/original");
 BENCHMARK (reverbOursWidest)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours");
-BENCHMARK_TEMPLATE (reverbOurs, Width::avx)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-avx");
-BENCHMARK_TEMPLATE (reverbOurs, Width::sse2)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-sse2");
-BENCHMARK_TEMPLATE (reverbOurs, Width::portable)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-portable");
+BENCHMARK_TEMPLATE (reverbOurs, Set::avx)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-avx");
+BENCHMARK_TEMPLATE (reverbOurs, Set::sse2)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-sse2");
+BENCHMARK_TEMPLATE (reverbOurs, Set::neon)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-neon");
+BENCHMARK_TEMPLATE (reverbOurs, Set::portable)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-portable");
 
 BENCHMARK_MAIN();

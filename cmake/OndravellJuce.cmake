@@ -22,6 +22,10 @@ target_link_libraries (ondravell_juce_settings INTERFACE
 # generated binary data are compiled into the same targets, so the flags go on
 # our files rather than on the targets. Besides -Wall -Wextra they are the warnings
 # JUCE recommends for code built on it (shadowing, sign conversion, and the like).
+# Our sources are also compiled without floating-point contraction, on every
+# architecture: the parameters' mapping, the state's printed values and the reverb
+# must give the same bits everywhere, and a fused multiply-add (which GCC makes by
+# default where the processor has one, as on aarch64) rounds once instead of twice.
 function (ondravell_enable_strict_warnings target)
     get_target_property (sources ${target} SOURCES)
     get_target_property (target_dir ${target} SOURCE_DIR)
@@ -33,7 +37,7 @@ function (ondravell_enable_strict_warnings target)
         string (FIND "${absolute}" "${CMAKE_SOURCE_DIR}/" in_project)
         string (FIND "${absolute}" "${CMAKE_BINARY_DIR}/" in_build)
         if (in_project EQUAL 0 AND NOT in_build EQUAL 0 AND absolute MATCHES "\\.(cpp|c)$")
-            set_property (SOURCE "${absolute}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -Wall -Wextra "$<TARGET_PROPERTY:juce::juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>" -Werror)
+            set_property (SOURCE "${absolute}" TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS -ffp-contract=off -Wall -Wextra "$<TARGET_PROPERTY:juce::juce_recommended_warning_flags,INTERFACE_COMPILE_OPTIONS>" -Werror)
         endif()
     endforeach()
 endfunction()

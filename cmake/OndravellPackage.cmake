@@ -1,5 +1,5 @@
 # The Debian package: `cpack -G DEB` in the build folder (scripts/package.sh) makes
-# ondravell_<version>_amd64.deb with everything in the folders where Debian and
+# ondravell_<version>_<architecture>.deb with everything in the folders where Debian and
 # every Linux host look for it. Its files form the install component "deb", which
 # a plain `cmake --install` leaves out (that one puts the plug-ins into the user's
 # home folders).
@@ -140,6 +140,20 @@ set (CPACK_DEBIAN_PACKAGE_MAINTAINER "Halvenbrook <packages@halvenbrook.example>
 # The libraries the binaries link, found by dpkg-shlibdeps. The window code loads
 # the X11 libraries at run time, which no tool can see in the binaries.
 set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+# The architecture the binaries are built for, which in a cross build is not the
+# machine's (CPack's default); scripts/package.sh reads it from the cache too.
+if (CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+    set (ondravell_debian_architecture arm64)
+elseif (CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    set (ondravell_debian_architecture amd64)
+else()
+    execute_process (COMMAND dpkg --print-architecture OUTPUT_VARIABLE ondravell_debian_architecture
+                     OUTPUT_STRIP_TRAILING_WHITESPACE)
+endif()
+
+set (ONDRAVELL_DEBIAN_ARCHITECTURE "${ondravell_debian_architecture}" CACHE INTERNAL "The Debian architecture of the package")
+set (CPACK_DEBIAN_PACKAGE_ARCHITECTURE "${ondravell_debian_architecture}")
 set (CPACK_DEBIAN_PACKAGE_RECOMMENDS "libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1")
 
 include (CPack)

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the demo need.
+# Installs every Debian package the build, the tests and the demo need, and for the
+# arm64 build (scripts/arm64.sh) the aarch64 cross compiler, qemu and the arm64
+# development packages beside the machine's own (multiarch).
 set -euo pipefail
 
 packages=(
@@ -19,6 +21,21 @@ packages=(
     xvfb xauth dbus-daemon at-spi2-core libatspi2.0-dev
     hydrogen-data sox
     dpkg-dev lintian desktop-file-utils
+    g++-aarch64-linux-gnu qemu-user-static
+)
+
+# The arm64 twins of the libraries the plug-in, its tests and its tools link. JUCE's
+# modules are sources, and its CMake package (with the build machine's juceaide)
+# serves the cross build as it is.
+arm64_packages=(
+    libstdc++6:arm64
+    libfftw3-dev:arm64 libflac-dev:arm64
+    libpng-dev:arm64 libjpeg-dev:arm64 zlib1g-dev:arm64
+    libasound2-dev:arm64 libjack-jackd2-dev:arm64
+    libfreetype-dev:arm64 libfontconfig1-dev:arm64
+    libx11-dev:arm64 libxrandr-dev:arm64 libxinerama-dev:arm64 libxcursor-dev:arm64 libxext-dev:arm64
+    libxcomposite-dev:arm64 libxtst-dev:arm64
+    lv2-dev:arm64 libgtest-dev:arm64
 )
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -27,8 +44,12 @@ else
     sudo=
 fi
 
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    $sudo dpkg --add-architecture arm64
+fi
+
 missing=()
-for package in "${packages[@]}"; do
+for package in "${packages[@]}" "${arm64_packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 

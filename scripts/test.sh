@@ -26,7 +26,7 @@ run_unit_and_editor_tests() {
 
 test_package() {
     scripts/package.sh
-    tests/package/check-package.sh "$(ls -t build/ondravell_*_amd64.deb | head -n 1)"
+    tests/package/check-package.sh "$(ls -t build/ondravell_*_"$(dpkg --print-architecture)".deb | head -n 1)"
 }
 
 stage "dependencies" scripts/install-deps.sh
@@ -38,6 +38,10 @@ stage "DAW (Ardour 7)" scripts/daw-test.sh
 
 # The Debian package: lintian, its files, and the host tests and Ardour on its plug-ins.
 stage "package" test_package
+
+# The same for 64-bit ARM: cross-compiled, its tests under qemu, its renders against
+# this machine's, its package.
+stage "arm64 (cross build, tests under qemu, package)" scripts/arm64.sh
 
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer (one clang
 # build, which also holds the fuzz targets), the threaded tests under ThreadSanitizer,

@@ -59,11 +59,15 @@ public:
 
     void endBlock() noexcept
     {
+        // As juce::IIRFilter does: its snap is a no-op off Intel (where the macro names an
+        // unqualified juce function, so it is left out here rather than expanded).
+       #if JUCE_INTEL
         if (active)
         {
             JUCE_SNAP_TO_ZERO (v1);
             JUCE_SNAP_TO_ZERO (v2);
         }
+       #endif
     }
 
     void processSamples (float* samples, int numSamples) noexcept

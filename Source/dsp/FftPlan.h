@@ -72,6 +72,9 @@ namespace convolution
 
         float* operator[] (size_t index) const noexcept    { return storage.get() + stride * index; }
 
+        /** The distance in floats from one block to the next. */
+        size_t getStride() const noexcept                    { return stride; }
+
     private:
         static constexpr size_t blockPadding = 16;
 

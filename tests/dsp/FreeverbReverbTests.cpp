@@ -3,13 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <vector>
 
 namespace
 {
-    using VectorWidth = chain::FreeverbReverb::VectorWidth;
+    using kernels::InstructionSet;
 
     juce::Reverb::Parameters randomParameters (juce::Random& random)
     {
@@ -117,15 +118,15 @@ namespace
         }
     }
 
-    std::vector<VectorWidth> supportedWidths()
+    std::vector<InstructionSet> supportedInstructionSets()
     {
-        std::vector<VectorWidth> widths;
+        std::vector<InstructionSet> sets;
 
-        for (auto width : { VectorWidth::portable, VectorWidth::sse2, VectorWidth::avx, VectorWidth::avx512 })
-            if (chain::FreeverbReverb::isSupported (width))
-                widths.push_back (width);
+        for (auto set : kernels::allInstructionSets)
+            if (kernels::isSupported (set))
+                sets.push_back (set);
 
-        return widths;
+        return sets;
     }
 }
 
@@ -144,24 +145,26 @@ TEST (FreeverbReverb, OriginalIsBitIdenticalToJuceReverb)
     }
 }
 
-// Every vector width this machine runs, the portable path included, through blocks that
-// end inside a vector, on and around the sub-blocks, across line wraps, with ramps that
-// run over several sub-blocks, frozen and with rooms outside the knob's range.
-TEST (FreeverbReverb, EveryVectorWidthIsBitIdenticalToTheOriginal)
+// Every instruction set this build has and this machine runs (the portable kernels,
+// SSE2, AVX and AVX-512 on x86-64; the portable and NEON ones on aarch64), through blocks
+// that end inside a vector, on and around the sub-blocks, across line wraps, with ramps
+// that run over several sub-blocks, frozen and with rooms outside the knob's range.
+TEST (FreeverbReverb, EveryInstructionSetIsBitIdenticalToTheOriginal)
 {
-    const auto widths = supportedWidths();
-    ASSERT_GE (widths.size(), 2u) << "an x86-64 runs at least the portable and the SSE2 kernels";
+    const auto sets = supportedInstructionSets();
+    ASSERT_NE (std::find (sets.begin(), sets.end(), kernels::baselineInstructionSet), sets.end())
+        << "every processor of this build's architecture runs " << kernels::getName (kernels::baselineInstructionSet);
 
-    for (auto width : widths)
+    for (auto set : sets)
     {
         for (int numChannels : { 1, 2 })
         {
             for (juce::int64 seed : { 3, 4, 5 })
             {
-                SCOPED_TRACE ("width " + juce::String ((int) width) + ", channels " + juce::String (numChannels));
+                SCOPED_TRACE (juce::String (kernels::getName (set)) + ", channels " + juce::String (numChannels));
                 OriginalFreeverbReverb original;
                 chain::FreeverbReverb ours;
-                ours.setVectorWidth (width);
+                ours.setInstructionSet (set);
                 expectBitIdentical<OriginalFreeverbReverb, chain::FreeverbReverb> (original, ours, numChannels, seed,
                     [] (chain::FreeverbReverb& r, const juce::Reverb::Parameters& p) { r.setParameters (toOurs (p)); });
             }
@@ -169,9 +172,9 @@ TEST (FreeverbReverb, EveryVectorWidthIsBitIdenticalToTheOriginal)
     }
 }
 
-TEST (FreeverbReverb, TheFastestWidthIsTheDefault)
+TEST (FreeverbReverb, TheFastestInstructionSetIsTheDefault)
 {
     chain::FreeverbReverb reverb;
-    EXPECT_EQ (reverb.getVectorWidth(), chain::FreeverbReverb::getBestVectorWidth());
-    EXPECT_TRUE (chain::FreeverbReverb::isSupported (reverb.getVectorWidth()));
+    EXPECT_EQ (reverb.getInstructionSet(), kernels::getBestInstructionSet());
+    EXPECT_TRUE (kernels::isSupported (reverb.getInstructionSet()));
 }

@@ -285,25 +285,13 @@ namespace
     //==============================================================================
     // Each instruction set's kernels against double-precision arithmetic, on every set
     // this processor runs (the plug-in picks the best of them at run time).
-    std::string kernelSetName (convolution::KernelSet set)
-    {
-        switch (set)
-        {
-            case convolution::KernelSet::portable:  return "portable";
-            case convolution::KernelSet::sse2:      return "sse2";
-            case convolution::KernelSet::avx2Fma:   return "avx2Fma";
-        }
-
-        return {};
-    }
-
-    class ConvolutionKernelSets : public testing::TestWithParam<convolution::KernelSet>
+    class ConvolutionKernelSets : public testing::TestWithParam<kernels::InstructionSet>
     {
     protected:
         void SetUp() override
         {
-            if (! convolution::isKernelSetSupported (GetParam()))
-                GTEST_SKIP() << "not supported by this processor";
+            if (! kernels::isSupported (GetParam()))
+                GTEST_SKIP() << "not in this build or not run by this processor";
         }
     };
 
@@ -391,7 +379,6 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (KernelSets, ConvolutionKernelSets,
-                              testing::Values (convolution::KernelSet::portable, convolution::KernelSet::sse2,
-                                               convolution::KernelSet::avx2Fma),
-                              [] (const auto& paramInfo) { return kernelSetName (paramInfo.param); });
+                              testing::ValuesIn (kernels::allInstructionSets),
+                              [] (const auto& paramInfo) { return std::string (kernels::getName (paramInfo.param)); });
 }

@@ -24,7 +24,7 @@ namespace BuiltPlugins
     }
 
     inline std::string vst3Bundle()   { return pathFromEnvironmentOr ("ONDRAVELL_TEST_VST3_BUNDLE", ONDRAVELL_VST3_BUNDLE); }
-    inline std::string vst3Binary()   { return vst3Bundle() + "/Contents/x86_64-linux/Ondravell.so"; }
+    inline std::string vst3Binary()   { return vst3Bundle() + "/Contents/" ONDRAVELL_VST3_ARCHITECTURE_FOLDER "/Ondravell.so"; }
     inline std::string lv2Bundle()    { return pathFromEnvironmentOr ("ONDRAVELL_TEST_LV2_BUNDLE", ONDRAVELL_LV2_BUNDLE); }
 
    #ifdef ONDRAVELL_VST2_PLUGIN

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Checks the Debian package the way a user and Debian see it: lintian reports no
-# error, the files sit where hosts look for them, and the plug-ins from the
-# unpacked package pass the host-level tests and load in Ardour (when the Ardour
-# test host is installed). One line per check, then "package: N passed, M failed".
+# error, the files sit where hosts look for them, every binary is built for the
+# package's architecture and links only that architecture's libraries, and the
+# plug-ins from the unpacked package pass the host-level tests and load in Ardour
+# (when the Ardour test host is installed). A package for another architecture (the
+# arm64 one on an amd64 machine) runs its programs under qemu and leaves out what
+# needs the machine's own hosts. One line per check, then "package: N passed, M failed".
 #
 #   tests/package/check-package.sh PACKAGE.deb [BUILD_DIR]
 #
@@ -38,8 +41,20 @@ check "lintian reports no error" lintian --fail-on error --tag-display-limit 0 "
 
 dpkg-deb -x "$package" "$root"
 
+architecture=$(dpkg-deb -f "$package" Architecture)
+native=$(dpkg --print-architecture)
+
+case "$architecture" in
+    amd64) vst3_folder=x86_64-linux;  elf_machine="X86-64";  multiarch=x86_64-linux-gnu;  emulator=() ;;
+    arm64) vst3_folder=aarch64-linux; elf_machine="AArch64"; multiarch=aarch64-linux-gnu; emulator=(qemu-aarch64-static) ;;
+    *)     echo "check-package: no layout known for architecture $architecture"; exit 1 ;;
+esac
+
+# The package's own programs, run directly on their own architecture.
+[ "$architecture" != "$native" ] || emulator=()
+
 expected=(
-    usr/lib/vst3/Ondravell.vst3/Contents/x86_64-linux/Ondravell.so
+    usr/lib/vst3/Ondravell.vst3/Contents/$vst3_folder/Ondravell.so
     usr/lib/lv2/Ondravell.lv2/manifest.ttl
     usr/lib/lv2/Ondravell.lv2/dsp.ttl
     usr/lib/lv2/Ondravell.lv2/ui.ttl
@@ -67,6 +82,24 @@ missing_files() {
 }
 
 check "every file is where hosts and the desktop look for it" missing_files
+
+# Each library it needs is one of this architecture's (multiarch keeps them apart).
+binaries_are_for_the_architecture() {
+    local file library wrong=0
+
+    while IFS= read -r file; do
+        readelf -h "$file" | grep -q "Machine: .*$elf_machine" || { echo "$file: not built for $elf_machine"; wrong=1; }
+
+        while IFS= read -r library; do
+            [ -e "/lib/$multiarch/$library" ] || [ -e "/usr/lib/$multiarch/$library" ] \
+                || { echo "$file needs $library, which is not an installed $architecture library"; wrong=1; }
+        done < <(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    done < <(find "$root/usr/bin" "$root/usr/lib" -type f \( -name '*.so' -o -path '*/usr/bin/*' \))
+
+    return $wrong
+}
+
+check "every binary is built for $architecture and links only $architecture libraries" binaries_are_for_the_architecture
 
 # The factory presets: each preset of the bank as a VST3 preset, flat in the folder
 # where hosts such as Ardour look (they do not descend further), and as a VST 2
@@ -107,7 +140,7 @@ check "dependencies are read from the binaries" depends_on_the_linked_libraries
 prints_the_package_version() {
     local version printed
     version=$(dpkg-deb -f "$package" Version)
-    printed=$("$root/usr/bin/ondravell-render" --version)
+    printed=$("${emulator[@]}" "$root/usr/bin/ondravell-render" --version)
     echo "package $version, ondravell-render says: $printed"
     [ "$printed" = "ondravell-render $version" ]
 }
@@ -132,6 +165,19 @@ desktop_entry_is_valid() {
 
 check "the desktop entry starts the installed application" desktop_entry_is_valid
 
+# The packaged LV2 bundle as hosts with no JUCE in them read it.
+check "the packaged LV2 bundle's descriptions validate and describe the twelve controls" \
+    python3 tests/host/lv2/lv2_bundle_test.py --bundle "$root/usr/lib/lv2/Ondravell.lv2"
+
+# What follows loads the plug-ins into this machine's hosts.
+if [ "$architecture" != "$native" ]; then
+    echo "SKIP the host-level tests, LV2 hosts and Ardour: a $architecture package on $native (scripts/arm64.sh runs its tests under qemu)"
+    echo "package: $passed passed, $failed failed"
+    [ "$failed" -eq 0 ] && rm -rf "$work"
+    [ "$failed" -eq 0 ]
+    exit
+fi
+
 # The host-level tests, on the plug-ins of the package instead of the build's.
 host_tests_pass_on_the_packaged_plugins() {
     ONDRAVELL_TEST_VST3_BUNDLE="$root/usr/lib/vst3/Ondravell.vst3" \
@@ -144,9 +190,7 @@ host_tests_pass_on_the_packaged_plugins() {
 
 check "the host-level tests pass on the packaged VST3, VST 2.4 and LV2" host_tests_pass_on_the_packaged_plugins
 
-# The packaged LV2 bundle as hosts with no JUCE in them read and run it.
-check "the packaged LV2 bundle's descriptions validate and describe the twelve controls" \
-    python3 tests/host/lv2/lv2_bundle_test.py --bundle "$root/usr/lib/lv2/Ondravell.lv2"
+# The packaged LV2 bundle as hosts with no JUCE in them run it.
 check "lv2apply renders drums through the packaged LV2 bundle" \
     python3 tests/host/lv2/lv2apply_test.py --lv2-dir "$root/usr/lib/lv2" \
         --render "$root/usr/bin/ondravell-render" --work "$work/lv2apply"

@@ -1,14 +1,42 @@
 #pragma once
 
 #include "../FftPlan.h"
+#include "../InstructionSets.h"
 
 #include <cstring>
 
 /** The arithmetic the convolver spends its time in, apart from the transforms. */
 namespace convolution
 {
-    // The kernels below work on groups of this many floats: two SSE registers.
+    // The kernels work on groups of this many floats: two four-lane registers.
     constexpr size_t groupSize = 8;
+
+    //==============================================================================
+    /** One instruction set's kernels, plain functions on plain arrays (the files that
+        hold them are compiled for their instruction set, so they share no inline code
+        with the rest of the program).
+    */
+    struct Kernels
+    {
+        /** result = start + sum of x[k] * (h + k * hStride) over count interleaved spectra,
+            from float beginFloat (a multiple of groupSize) to endFloat, in whole groups;
+            start may be null for zero. */
+        void (*multiplyAccumulate) (const float* const* x, const float* h, size_t hStride, size_t count,
+                                    const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept;
+
+        /** numGroups groups of outputs of an FIR filter with numTaps taps (a multiple of four),
+            reversed, over the samples from x. */
+        void (*filterGroups) (const float* taps, size_t numTaps, const float* x, float* result, size_t numGroups) noexcept;
+
+        /** One output of that filter. */
+        float (*dotProduct) (const float* taps, size_t numTaps, const float* x) noexcept;
+    };
+
+    /** The kernels of each instruction set, where this build has them (InstructionSets.h). */
+    Kernels getPortableKernels() noexcept;
+    Kernels getSse2Kernels() noexcept;
+    Kernels getAvx2FmaKernels() noexcept;
+    Kernels getNeonKernels() noexcept;
 
     //==============================================================================
     /** The spectra of a response split into equal partitions, as interleaved (re, im)
@@ -43,23 +71,11 @@ namespace convolution
         }
 
         const float* get (size_t partition) const noexcept    { return blocks[partition]; }
+        size_t getStride() const noexcept                      { return blocks.getStride(); }
 
     private:
         BlockArray blocks;
     };
-
-    /** The instruction sets the kernels are built for. */
-    enum class KernelSet
-    {
-        portable,
-        sse2,
-        avx2Fma
-    };
-
-    bool isKernelSetSupported (KernelSet) noexcept;
-
-    /** The fastest set this processor runs; the kernels below use it. */
-    KernelSet getBestKernelSet() noexcept;
 
     /** result = start + sum of x[k] * h[firstPartition + k] over count spectra, where x
         are interleaved spectra and h is in PartitionSpectra form. start may be null for
@@ -76,8 +92,8 @@ namespace convolution
     void multiplyAccumulateRange (const float* const* x, const PartitionSpectra& h, size_t firstPartition, size_t count,
                                   const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept;
 
-    /** multiplyAccumulateRange with a given kernel set, which must be supported. */
-    void multiplyAccumulateRangeWith (KernelSet, const float* const* x, const PartitionSpectra& h, size_t firstPartition,
+    /** multiplyAccumulateRange with a given instruction set's kernels, which must be supported. */
+    void multiplyAccumulateRangeWith (kernels::InstructionSet, const float* const* x, const PartitionSpectra& h, size_t firstPartition,
                                       size_t count, const float* start, float* result, size_t beginFloat, size_t endFloat) noexcept;
 
     //==============================================================================
@@ -94,8 +110,8 @@ namespace convolution
         /** The best kernels for this processor. */
         DirectHead (const float* h, size_t hLen, size_t numTapsToUse, size_t maxChunk);
 
-        /** The kernels of a given set, which must be supported. */
-        DirectHead (const float* h, size_t hLen, size_t numTapsToUse, size_t maxChunk, KernelSet);
+        /** The kernels of a given instruction set, which must be supported. */
+        DirectHead (const float* h, size_t hLen, size_t numTapsToUse, size_t maxChunk, kernels::InstructionSet);
 
         /** Takes n input samples, at most maxChunk, and writes the head's output for them. */
         void process (const float* input, float* output, size_t n) noexcept;
@@ -105,8 +121,6 @@ namespace convolution
         AlignedFloats reversedTaps, samples;
         size_t writePos = 0;
 
-        // Groups of eight consecutive outputs, and one output, from taps in multiples of four.
-        void (*filterGroups) (const float* taps, size_t numTaps, const float* x, float* result, size_t numGroups) noexcept = nullptr;
-        float (*dotProduct) (const float* taps, size_t numTaps, const float* x) noexcept = nullptr;
+        Kernels functions {};
     };
 }

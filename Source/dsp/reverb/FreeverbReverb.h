@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ReverbKernels.h"
+#include "../InstructionSets.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -23,9 +26,9 @@ namespace chain
     all-pass runs along time, a vector of consecutive samples at once, which its
     delay (longer than a vector) allows.
 
-    The vector width is chosen at run time from what the processor offers, so the
-    plug-in runs on any x86-64; the portable path, one sample and one line at a
-    time, gives the same bits on any machine.
+    The kernels are chosen at run time from what the processor offers (KernelTable.h),
+    so the plug-in runs on any processor of its architecture; the portable ones, one
+    sample and one line at a time, give the same bits on any machine.
 */
 class FreeverbReverb
 {
@@ -40,19 +43,6 @@ public:
         float width      = 1.0f;
         float freezeMode = 0.0f;   // frozen from 0.5 on
     };
-
-    /** Floats per vector the combs and all-passes work on (with AVX-512, the combs of
-        both channels share a vector, eight samples at a time). */
-    enum class VectorWidth
-    {
-        portable = 1,
-        sse2 = 4,
-        avx = 8,
-        avx512 = 16
-    };
-
-    static bool isSupported (VectorWidth) noexcept;
-    static VectorWidth getBestVectorWidth() noexcept;
 
     //==============================================================================
     /** How room size and damping become the combs' feedback and damping factor. */
@@ -90,12 +80,12 @@ public:
     }
 
     //==============================================================================
-    /** The default settings at 44100 Hz, with the widest vectors the processor runs. */
+    /** The default settings at 44100 Hz, with the fastest kernels the processor runs. */
     FreeverbReverb();
 
-    /** Runs with vectors of a given width from now on; it must be supported. */
-    void setVectorWidth (VectorWidth) noexcept;
-    VectorWidth getVectorWidth() const noexcept     { return width; }
+    /** Runs with a given instruction set's kernels from now on; it must be supported. */
+    void setInstructionSet (kernels::InstructionSet) noexcept;
+    kernels::InstructionSet getInstructionSet() const noexcept    { return instructionSet; }
 
     /** Takes new settings; the gains, damping and feedback glide to them over 10 ms. */
     void setParameters (const Parameters&) noexcept;
@@ -110,21 +100,7 @@ public:
     void processMono (float* samples, int numSamples) noexcept;
 
     //==============================================================================
-    static constexpr int numCombs = 8, numAllPasses = 4, numChannels = 2;
-
-    /** A circular buffer whose read and write position advance together, one step per sample. */
-    struct Line
-    {
-        float* data = nullptr;
-        int size = 0, position = 0;
-    };
-
-    struct Channel
-    {
-        Line combs[numCombs];
-        alignas (32) float last[numCombs] = {};
-        Line allPasses[numAllPasses];
-    };
+    static constexpr int numChannels = 2;
 
 private:
     /** juce::SmoothedValue<float>'s linear ramp, step for step. */
@@ -206,16 +182,11 @@ private:
     // The longest piece the settings are laid out for at once.
     static constexpr int subBlockSize = 256;
 
-    using CombKernel = void (*) (Channel* const* channels, const float* input, const float* damp,
-                                 const float* feedbackLevel, float* const* sums, int numSamples) noexcept;
-    using AllPassKernel = void (*) (Line&, float* samples, int numSamples) noexcept;
-
-    VectorWidth width = VectorWidth::portable;
-    CombKernel runMonoCombs = nullptr, runStereoCombs = nullptr;
-    AllPassKernel runAllPass = nullptr;
+    kernels::InstructionSet instructionSet = kernels::InstructionSet::portable;
+    reverb::Kernels run {};
 
     float inputGain = 0.015f;
-    Channel channels[numChannels];
+    reverb::Channel channels[numChannels];
     std::vector<float> storage;
     Ramp damping, feedback, dryGain, wetGain1, wetGain2;
 

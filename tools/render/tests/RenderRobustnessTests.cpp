@@ -236,10 +236,12 @@ protected:
 
     juce::StringArray arguments (const juce::String& tail) const
     {
-        return { ONDRAVELL_RENDER_PATH, "--tail", tail,
-                 "--save-state", (folder / "out.state").getFullPathName(),
-                 "--plot", (folder / "out.png").getFullPathName(),
-                 (folder / "in.wav").getFullPathName(), (folder / "out.wav").getFullPathName() };
+        auto command = renderCommand();
+        command.addArray ({ "--tail", tail,
+                            "--save-state", (folder / "out.state").getFullPathName(),
+                            "--plot", (folder / "out.png").getFullPathName(),
+                            (folder / "in.wav").getFullPathName(), (folder / "out.wav").getFullPathName() });
+        return command;
     }
 
     /** Whether the folder shows a file of the render's own, or the process holds one open. */

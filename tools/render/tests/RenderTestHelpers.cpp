@@ -33,9 +33,20 @@ std::map<juce::String, std::string> ScratchFolder::snapshot() const
     return files;
 }
 
+juce::StringArray renderCommand()
+{
+    juce::StringArray command;
+
+    if (juce::String (ONDRAVELL_RENDER_EMULATOR).isNotEmpty())
+        command.add (ONDRAVELL_RENDER_EMULATOR);
+
+    command.add (ONDRAVELL_RENDER_PATH);
+    return command;
+}
+
 ToolRun runTool (const juce::StringArray& arguments)
 {
-    juce::StringArray command { ONDRAVELL_RENDER_PATH };
+    auto command = renderCommand();
     command.addArray (arguments);
     return runCommand (command);
 }
@@ -66,7 +77,10 @@ ToolRun runCommand (const juce::StringArray& command)
 
 juce::int64 peakKilobytesOfRun (const juce::StringArray& arguments)
 {
-    std::vector<std::string> command { ONDRAVELL_RENDER_PATH };
+    std::vector<std::string> command;
+
+    for (const auto& part : renderCommand())
+        command.push_back (part.toStdString());
 
     for (const auto& argument : arguments)
         command.push_back (argument.toStdString());

@@ -35,6 +35,10 @@ struct ToolRun
 /** Runs a command (the program first) and collects what it printed. */
 ToolRun runCommand (const juce::StringArray& command);
 
+/** How to start ondravell-render: the program, under the build's emulator when the build
+    is for another architecture (the process of a test then cannot start it directly). */
+juce::StringArray renderCommand();
+
 /** Runs ondravell-render with these arguments. */
 ToolRun runTool (const juce::StringArray& arguments);
 
