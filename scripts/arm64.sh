@@ -4,7 +4,7 @@
 #     (the arm64 preset: cmake/toolchains/aarch64-linux-gnu.cmake);
 #   - its tests run under qemu-aarch64: the unit tests (parameters, state, the chain,
 #     the reverb against its reference, the LV2 wrapper, the editor), the convolver's
-#     and the plain kernels' tests, and the renderer's;
+#     and the plain kernels' tests, and the renderer's but its high-rate matrix;
 #   - the arm64 renderer against this machine's on the demo loop (--seed 1), sample by
 #     sample: the largest difference is printed and must stay below 1e-5 of full scale;
 #   - build-arm64/ondravell_<version>_arm64.deb, made and checked as the amd64 one is,
@@ -22,9 +22,13 @@ scripts/install-deps.sh
 cmake --preset arm64 > "$build_dir.configure.log" 2>&1 || { cat "$build_dir.configure.log"; exit 1; }
 scripts/with-build-lock.sh cmake --build "$build_dir" -j "$jobs"
 
-echo "== under qemu-aarch64: every test of the arm64 build"
+# All but the high-rate matrix (every preset at 88.2 to 192 kHz against its base rate):
+# the rule it checks is the same arithmetic on every architecture, the x86-64 run holds
+# it, and under emulation it alone would take longer than all the others together.
+echo "== under qemu-aarch64: the tests of the arm64 build"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir "$build_dir" --output-on-failure --timeout 900 --no-tests=error -j "$jobs"
+    ctest --test-dir "$build_dir" --output-on-failure --timeout 900 --no-tests=error -j "$jobs" \
+          --exclude-regex '^SampleRates\.'
 
 echo "== the arm64 renderer against the x86-64 one on the demo loop"
 work=$(mktemp -d "${TMPDIR:-/tmp}/ondravell-arm64.XXXXXX")

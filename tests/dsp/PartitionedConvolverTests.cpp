@@ -16,6 +16,14 @@ static void PrintTo (ConvolverLayout layout, std::ostream* os)
     *os << (layout == ConvolverLayout::nonUniform ? "nonUniform" : "uniform");
 }
 
+namespace kernels
+{
+    static void PrintTo (InstructionSet set, std::ostream* os)
+    {
+        *os << getName (set);
+    }
+}
+
 namespace
 {
     using Layout = ConvolverLayout;

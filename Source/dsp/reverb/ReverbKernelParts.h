@@ -16,8 +16,41 @@ namespace
 {
     inline int smaller (int a, int b) noexcept    { return b < a ? b : a; }
 
-    // juce::Reverb's undenormalising: adding and taking away 0.1 flushes a tiny value to zero.
+    // juce::Reverb's undenormalising: adding and taking away 0.1 flushes a tiny value to
+    // zero. JUCE does it on Intel processors only (elsewhere its macro is empty), and so do
+    // these kernels, which give juce::Reverb's bits on every architecture.
+   #if defined (__x86_64__) || defined (__i386__) || defined (_M_X64) || defined (_M_IX86)
+    constexpr bool undenormalises = true;
+   #else
+    constexpr bool undenormalises = false;
+   #endif
+
     constexpr float undenormaliser = 0.1f;
+
+    inline float undenormalise (float x) noexcept
+    {
+        if constexpr (undenormalises)
+        {
+            x += undenormaliser;
+            x -= undenormaliser;
+        }
+
+        return x;
+    }
+
+    template <typename Ops>
+    typename Ops::Vector undenormalise (typename Ops::Vector x) noexcept
+    {
+        if constexpr (undenormalises)
+        {
+            const auto tiny = Ops::broadcast (undenormaliser);
+            return Ops::sub (Ops::add (x, tiny), tiny);
+        }
+        else
+        {
+            return x;
+        }
+    }
 
     inline void advance (Line& line, int numSamples) noexcept
     {
@@ -39,13 +72,11 @@ namespace
             const float output = line.data[line.position];
 
             float last = (output * (1.0f - damp)) + (channel.last[j] * damp);
-            last += undenormaliser;
-            last -= undenormaliser;
+            last = undenormalise (last);
             channel.last[j] = last;
 
             float fedBack = input + (last * feedbackLevel);
-            fedBack += undenormaliser;
-            fedBack -= undenormaliser;
+            fedBack = undenormalise (fedBack);
             line.data[line.position] = fedBack;
 
             if (++line.position == line.size)
@@ -62,8 +93,7 @@ namespace
         const float delayed = line.data[line.position];
 
         float fedBack = input + (delayed * 0.5f);
-        fedBack += undenormaliser;
-        fedBack -= undenormaliser;
+        fedBack = undenormalise (fedBack);
         line.data[line.position] = fedBack;
 
         if (++line.position == line.size)
@@ -214,14 +244,14 @@ namespace
     template <typename Ops>
     void allPassVectors (float* line, float* samples, int numSamples) noexcept
     {
-        const auto half = Ops::broadcast (0.5f), tiny = Ops::broadcast (undenormaliser);
+        const auto half = Ops::broadcast (0.5f);
 
         for (int i = 0; i < numSamples; i += Ops::size)
         {
             const auto delayed = Ops::load (line + i);
             const auto input = Ops::load (samples + i);
             const auto fedBack = Ops::add (input, Ops::mul (delayed, half));
-            Ops::store (line + i, Ops::sub (Ops::add (fedBack, tiny), tiny));
+            Ops::store (line + i, undenormalise<Ops> (fedBack));
             Ops::store (samples + i, Ops::sub (delayed, input));
         }
     }
@@ -241,7 +271,7 @@ namespace
     void combVectorsFourLanes (Channel* const* channels, float* const (*lines)[numCombs], const float* input, const float* damp,
                           const float* feedbackLevel, float* const* sums, int offset, int numSamples) noexcept
     {
-        const auto one = Ops::broadcast (1.0f), tiny = Ops::broadcast (undenormaliser);
+        const auto one = Ops::broadcast (1.0f);
         typename Ops::Vector last[(size_t) numChannels][2];
 
         for (int c = 0; c < numChannels; ++c)
@@ -284,11 +314,11 @@ namespace
                     {
                         auto& x = v[c][4 * half + k];
                         auto l = Ops::add (Ops::mul (x, keep), Ops::mul (last[c][half], d));
-                        l = Ops::sub (Ops::add (l, tiny), tiny);
+                        l = undenormalise<Ops> (l);
                         last[c][half] = l;
 
                         const auto f = Ops::add (in, Ops::mul (l, feedbackK));
-                        x = Ops::sub (Ops::add (f, tiny), tiny);
+                        x = undenormalise<Ops> (f);
                     }
                 }
             }
