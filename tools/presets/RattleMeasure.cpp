@@ -11,7 +11,9 @@
 
     peak-under   the loudest 10 ms level of the added part, against the loudest of the input
     rms-under    the added part's level over the whole input, against the input's
-    hang         after the last hit, how long the added part stays within 20 dB of its peak
+    hang         from the start of the last hit, how long until the added part is for good
+                 more than 20 dB under its loudest in that hit's first 100 ms (a hit is a
+                 sudden rise of the input's level; see lastHitOnset)
     centroid     where the added part's spectrum sits (power-weighted mean frequency)
     fill         the share of the input's length in which the added part is within
                  20 dB of its peak: how much of the gaps between hits the rattle fills
