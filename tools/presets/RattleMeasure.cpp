@@ -11,7 +11,9 @@
 
     peak-under   the loudest 10 ms level of the added part, against the loudest of the input
     rms-under    the added part's level over the whole input, against the input's
-    hang         after the last hit, how long the added part stays within 20 dB of its peak
+    hang         from the start of the last hit, how long until the added part is for good
+                 more than 20 dB under its loudest in that hit's first 100 ms (a hit is a
+                 sudden rise of the input's level; see lastHitOnset)
     centroid     where the added part's spectrum sits (power-weighted mean frequency)
     fill         the share of the input's length in which the added part is within
                  20 dB of its peak: how much of the gaps between hits the rattle fills
@@ -36,6 +38,14 @@ namespace
 
     // How far under its peak the rattle after the last hit counts as gone.
     constexpr float hangDecibels = 20.0f;
+
+    // What counts as a hit in the input: a rise of more than hitRiseDecibels within
+    // hitRiseSeconds, to within hitLevelDecibels of the input's loudest. A stick on a
+    // drum raises the 10 ms level by 20 dB and more within a few milliseconds; a ring's
+    // swells take tens of milliseconds for a few decibels.
+    constexpr float hitRiseDecibels = 12.0f;
+    constexpr double hitRiseSeconds = 0.010;
+    constexpr float hitLevelDecibels = 24.0f;
 
     /** Short-term levels in dBFS, one per millisecond: the mean square over all
         channels in a 10 ms window centred on each hop. */
@@ -66,6 +76,48 @@ namespace
         }
 
         return result;
+    }
+
+    /** Where the input's last hit starts: the last hop at which its level rises by more
+        than hitRiseDecibels within hitRiseSeconds, to within hitLevelDecibels of the
+        input's peak. Before the input there is silence, so a file that starts with a hit
+        has its onset at 0.
+
+        A hit is a sudden rise. A level that merely crosses a threshold on its way up is
+        not one: a drum's own ring swells and sags by a few decibels as it decays (the
+        recorded hard snare's low end swells back by 4-6 dB at about 100 and 200 ms, and
+        its level wavers across 24 dB under its peak at 120 ms), and taking such a swell
+        for a hit would measure the hang from the middle of the ring, against whatever the
+        rattle reached after it, rather than from the stick. */
+    size_t lastHitOnset (const std::vector<float>& inputLevels, float inputPeak)
+    {
+        const auto riseHops = juce::jmax (1, juce::roundToInt (hitRiseSeconds / hopSeconds));
+        const auto levelBefore = [&] (size_t h, int back)
+        {
+            return (long) h - back >= 0 ? inputLevels[h - (size_t) back] : floorDecibels;
+        };
+
+        size_t lastOnset = 0;
+        bool rising = false;
+
+        for (size_t h = 0; h < inputLevels.size(); ++h)
+        {
+            auto lowest = inputLevels[h];
+
+            for (int back = 1; back <= riseHops; ++back)
+                lowest = juce::jmin (lowest, levelBefore (h, back));
+
+            const auto isHit = inputLevels[h] >= inputPeak - hitLevelDecibels
+                            && inputLevels[h] - lowest > hitRiseDecibels;
+
+            // A rise spans several hops; its first one is the onset.
+            if (isHit && ! rising)
+                lastOnset = h;
+
+            rising = isHit;
+        }
+
+        return lastOnset;
     }
 
     double rmsDecibels (const juce::AudioBuffer<float>& signal, int numSamples)
@@ -161,13 +213,7 @@ namespace
         m.rmsUnder = rmsDecibels (added, input.samples.getNumSamples()) - rmsDecibels (input.samples, input.samples.getNumSamples());
         m.centroid = spectralCentroid (added, input.sampleRate);
 
-        // The last hit: the last rise of the input's level through 24 dB under its peak.
-        const auto onsetLevel = inputPeak - 24.0f;
-        size_t lastOnset = 0;
-
-        for (size_t h = 1; h < inputLevels.size(); ++h)
-            if (inputLevels[h - 1] < onsetLevel && inputLevels[h] >= onsetLevel)
-                lastOnset = h;
+        const auto lastOnset = lastHitOnset (inputLevels, inputPeak);
 
         const auto searchEnd = juce::jmin (m.addedLevels.size(), lastOnset + 100);
         const auto hitPeak = *std::max_element (m.addedLevels.begin() + (long) lastOnset, m.addedLevels.begin() + (long) searchEnd);
