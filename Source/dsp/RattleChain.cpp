@@ -40,6 +40,7 @@ namespace
 RattleChain::RattleChain()
 {
     dryBuffer.setSize (maxChainChannels, defaultMaxBlockSize);
+    baseRateBuffer.setSize (maxChainChannels, defaultMaxBlockSize);
 
     // Without a readable response the convolver stays empty and the chain runs on silence.
     if (chain::EmbeddedImpulseResponse::decode (irBuffer, impulseResponseSampleRate))
@@ -53,6 +54,7 @@ void RattleChain::prepare (double newSampleRate, int maximumBlockSize)
     if (maximumBlockSize > 0)
     {
         dryBuffer.setSize (maxChainChannels, juce::jmin (maximumBlockSize, largestPreparedBlockSize));
+        baseRateBuffer.setSize (maxChainChannels, dryBuffer.getNumSamples());
 
         // Laying the response out again clears the convolver's history, so it happens
         // only when the block it is laid out for changes.
@@ -297,7 +299,9 @@ void RattleChain::replaceWithBandLimitedNoise (const Channels& channels, int num
 // sample, at the base rate, exactly as they run there: white noise made at the full rate
 // would spread its power over a band the base rate never had, and filters designed at the
 // full rate would not bend near the top of the band as the base rate's do. The upsampler
-// brings the band-limited noise to the full rate, a fraction of a millisecond late.
+// brings the band-limited noise to the full rate, a fraction of a millisecond late. It
+// runs over the whole piece afterwards, so that its filter, which needs no recursion, is
+// not held up by them.
 void RattleChain::replaceWithNoiseMadeAtBaseRate (const Channels& channels, int numSamples) noexcept
 {
     auto envelope = envelopeNoise;
@@ -305,8 +309,11 @@ void RattleChain::replaceWithNoiseMadeAtBaseRate (const Channels& channels, int 
     auto lowPass = preLowPass;
     auto lowPassL = postLowPassL, highPassL = postHighPassL;
     auto lowPassR = postLowPassR, highPassR = postHighPassR;
-    auto* left = channels.left;
+    const auto* left = channels.left;
+    auto* baseLeft = baseRateBuffer.getWritePointer (0);
+    auto* baseRight = baseRateBuffer.getWritePointer (1);
     auto phase = basePhase;
+    int numBaseSamples = 0;
 
     // As at the base rate, the second channel is a copy of the first while its filters and
     // its upsampler are in the same state.
@@ -323,19 +330,25 @@ void RattleChain::replaceWithNoiseMadeAtBaseRate (const Channels& channels, int 
         if (phase == 0)
         {
             const auto noise = noiseScale * envelope.processSample (driven, seed);
-            upsamplerL.push (highPassL.processSample (lowPassL.processSample (noise)));
+            baseLeft[numBaseSamples] = highPassL.processSample (lowPassL.processSample (noise));
 
             if (right != nullptr)
-                upsamplerR.push (highPassR.processSample (lowPassR.processSample (noise)));
+                baseRight[numBaseSamples] = highPassR.processSample (lowPassR.processSample (noise));
+
+            ++numBaseSamples;
         }
-
-        left[i] = upsamplerL.sampleAt (phase);
-
-        if (right != nullptr)
-            right[i] = upsamplerR.sampleAt (phase);
 
         if (++phase == responseFactor)
             phase = 0;
+    }
+
+    auto upsampledPhase = basePhase;
+    upsamplerL.process (baseLeft, upsampledPhase, channels.left, numSamples);
+
+    if (right != nullptr)
+    {
+        upsampledPhase = basePhase;
+        upsamplerR.process (baseRight, upsampledPhase, right, numSamples);
     }
 
     for (auto* biquad : { &lowPass, &lowPassL, &highPassL, &lowPassR, &highPassR })
@@ -352,7 +365,7 @@ void RattleChain::replaceWithNoiseMadeAtBaseRate (const Channels& channels, int 
 
     if (rightFollowsLeft)
     {
-        juce::FloatVectorOperations::copy (channels.right, left, numSamples);
+        juce::FloatVectorOperations::copy (channels.right, channels.left, numSamples);
         postLowPassR = postLowPassL;
         postHighPassR = postHighPassL;
         upsamplerR.copyHistoryFrom (upsamplerL);

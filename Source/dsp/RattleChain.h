@@ -136,6 +136,10 @@ private:
     juce::AudioBuffer<float> irBuffer;
     double impulseResponseSampleRate = 44100.0;
     juce::AudioBuffer<float> dryBuffer;
+
+    // The noise at the base rate, before it is brought up to the full rate: at most one
+    // sample for every sample of a piece.
+    juce::AudioBuffer<float> baseRateBuffer;
     chain::InputCleaning inputCleaning;
 
     // The rate the stages were last designed for; 0 until a usable one is prepared.

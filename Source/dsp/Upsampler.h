@@ -18,7 +18,7 @@ namespace chain
     Nyquist frequency on.
 
     The output runs tapsPerPhase / 2 samples of the lower rate behind the input.
-    prepare() allocates; push() and sampleAt() allocate nothing.
+    prepare() allocates; push(), sampleAt() and process() allocate nothing.
 */
 class Upsampler
 {
@@ -58,8 +58,12 @@ public:
                 coefficients[(size_t) (phase * tapsPerPhase + k)] = (float) (prototype[(size_t) (phase + k * factor)] / sum);
         }
 
+        runStretch = getBestStretchFunction();
         reset();
     }
+
+    /** Makes process() run the plain loops rather than the widest vectors, for comparing them. */
+    void usePortableCode() noexcept    { runStretch = getPortableStretchFunction(); }
 
     void reset() noexcept
     {
@@ -96,10 +100,24 @@ public:
     /** Output sample number phase (0 to factor - 1) after the last push. */
     float sampleAt (int phase) const noexcept
     {
-        const auto* taps = coefficients.data() + phase * tapsPerPhase;
-        const auto* recent = history.data() + position;
+        return filter (coefficients.data() + phase * tapsPerPhase, history.data() + position);
+    }
 
-        // Eight running sums side by side, which the compiler keeps in one vector register.
+    /** A run of output samples, to the bit what this would give: for each of numOutputs
+        outputs, a push of the next of pushed when phase is 0, then sampleAt (phase), the
+        phase moving on and wrapping at the factor. pushed holds every sample that the run
+        pushes; phase is left where the run ends.
+
+        Kept apart from the pushes, the filter runs on whole runs at once, with the widest
+        vectors the processor has, rather than between the steps of the recursions that
+        make the lower rate's samples.
+    */
+    void process (const float* pushed, int& phase, float* output, int numOutputs) noexcept;
+
+    /** One output: the taps against the newest samples, newest first. Eight running sums
+        side by side, whose operations every vector width repeats in the same order. */
+    static float filter (const float* taps, const float* recent) noexcept
+    {
         std::array<float, 8> sums {};
 
         for (int k = 0; k < tapsPerPhase; k += 8)
@@ -125,10 +143,20 @@ private:
         return sum;
     }
 
+    // The most samples one stretch of process() pushes: its newest-first copy of them and
+    // the history lives on the stack.
+    static constexpr int maxPushesPerStretch = 256;
+
+    using StretchFunction = void (*) (const float* coefficients, const float* recent, int phase, int factor,
+                                      float* output, int numOutputs) noexcept;
+    static StretchFunction getBestStretchFunction() noexcept;
+    static StretchFunction getPortableStretchFunction() noexcept;
+
     int factor = 1;
     std::vector<float> coefficients;
     std::array<float, 2 * tapsPerPhase> history {};
     int position = 0;
+    StretchFunction runStretch = getPortableStretchFunction();
 };
 
 } // namespace chain

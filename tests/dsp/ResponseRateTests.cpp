@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 
 namespace
 {
@@ -130,5 +131,60 @@ TEST (ResponseRate, TheUpsamplerHoldsTheSignalAndLeavesNoImages)
         }
 
         EXPECT_LT (20.0 * std::log10 (largestError), -60.0) << "factor " << factor;
+    }
+}
+
+TEST (ResponseRate, ARunOfTheUpsamplerGivesTheBitsOfOneSampleAtATime)
+{
+    // Runs of every length class: shorter than a factor, starting mid-way between pushes,
+    // and longer than one stretch of pushes, on the widest vectors and on the plain loops,
+    // against push() and sampleAt() one sample at a time. Signed zeros and tiny values
+    // are among the inputs, so that any change in the order of the sums shows.
+    for (auto portable : { false, true })
+    {
+        for (auto factor : { 2, 4, 16 })
+        {
+            chain::Upsampler reference, runs;
+            reference.prepare (factor);
+            runs.prepare (factor);
+
+            if (portable)
+                runs.usePortableCode();
+
+            juce::Random random (factor);
+            std::vector<float> pushed;
+            int phase = 0, referencePhase = 0, numMismatches = 0;
+
+            for (auto runLength : { 1, 3, 7, 64, 1, 2, 1500, 5, 700, 33 })
+            {
+                std::vector<float> expected;
+                pushed.clear();
+
+                for (int i = 0; i < runLength; ++i)
+                {
+                    if (referencePhase == 0)
+                    {
+                        const auto kind = random.nextInt (8);
+                        const auto sample = kind == 0 ? -0.0f : kind == 1 ? 1.0e-30f * random.nextFloat()
+                                                                          : random.nextFloat() * 2.0f - 1.0f;
+                        pushed.push_back (sample);
+                        reference.push (sample);
+                    }
+
+                    expected.push_back (reference.sampleAt (referencePhase));
+                    referencePhase = (referencePhase + 1) % factor;
+                }
+
+                std::vector<float> output ((size_t) runLength);
+                runs.process (pushed.data(), phase, output.data(), runLength);
+                EXPECT_EQ (phase, referencePhase);
+
+                for (size_t i = 0; i < output.size(); ++i)
+                    if (std::memcmp (&output[i], &expected[i], sizeof (float)) != 0)
+                        ++numMismatches;
+            }
+
+            EXPECT_EQ (numMismatches, 0) << "factor " << factor << (portable ? ", plain loops" : ", vectors");
+        }
     }
 }
