@@ -171,7 +171,7 @@ check "the packaged LV2 bundle's descriptions validate and describe the twelve c
 
 # What follows loads the plug-ins into this machine's hosts.
 if [ "$architecture" != "$native" ]; then
-    echo "SKIP the host-level tests, LV2 hosts and Ardour: a $architecture package on $native (scripts/arm64.sh runs its tests under qemu)"
+    echo "SKIP the host-level tests, LV2 hosts and Ardour: the package is for $architecture, this machine is $native (scripts/arm64.sh runs the tests under qemu)"
     echo "package: $passed passed, $failed failed"
     [ "$failed" -eq 0 ] && rm -rf "$work"
     [ "$failed" -eq 0 ]
