@@ -4,11 +4,27 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-ScratchFolder::ScratchFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("ondravell-render-test", "", false))
+#include <cstdlib>
+
+namespace
 {
-    folder.createDirectory();
+    /** A new folder of this process's own, made in one step by mkdtemp: test programs
+        running side by side (ctest -j) never pick the same one. */
+    juce::File makeScratchFolder()
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("ondravell-render-test-XXXXXX").getFullPathName().toStdString();
+
+        if (::mkdtemp (pattern.data()) == nullptr)
+            ADD_FAILURE() << "cannot make a scratch folder from " << pattern;
+
+        return juce::File (pattern);
+    }
+}
+
+ScratchFolder::ScratchFolder()
+    : folder (makeScratchFolder())
+{
 }
 
 ScratchFolder::~ScratchFolder()
