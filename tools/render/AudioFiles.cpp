@@ -113,6 +113,62 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
+    /** JUCE 7.0.5's WAV and AIFF readers allocate what a metadata chunk (bext, smpl, cue,
+        LIST, APPL and the like) claims before they read it, so a file of a few bytes
+        claiming gigabytes takes gigabytes. A chunk other than the samples that runs past
+        the end of the file is refused before they see it; a sample chunk that does is
+        read as far as it goes, as before. */
+    void checkChunkSizesBeforeJuceReadsThem (const juce::File& file)
+    {
+        auto in = file.createInputStream();
+
+        if (in == nullptr)
+            return;
+
+        char form[4], type[4];
+
+        if (in->read (form, 4) != 4)
+            return;
+
+        const auto isRiff = std::memcmp (form, "RIFF", 4) == 0 || std::memcmp (form, "RF64", 4) == 0;
+        const auto isAiff = std::memcmp (form, "FORM", 4) == 0;
+
+        if (! isRiff && ! isAiff)
+            return;
+
+        in->readInt();
+
+        if (in->read (type, 4) != 4)
+            return;
+
+        if (isRiff ? std::memcmp (type, "WAVE", 4) != 0 : (std::memcmp (type, "AIFF", 4) != 0 && std::memcmp (type, "AIFC", 4) != 0))
+            return;
+
+        const auto fileLength = in->getTotalLength();
+
+        for (int chunk = 0; chunk < 64 && ! in->isExhausted(); ++chunk)
+        {
+            char id[4];
+
+            if (in->read (id, 4) != 4)
+                return;
+
+            const auto size = (juce::int64) (juce::uint32) (isRiff ? in->readInt() : in->readIntBigEndian());
+            const auto isSamples = std::memcmp (id, isRiff ? "data" : "SSND", 4) == 0;
+
+            if (! isSamples && in->getPosition() + size > fileLength)
+                throw RenderError ("input has a chunk that claims " + juce::String (size) + " bytes, more than the file holds: "
+                                   + file.getFullPathName());
+
+            if (! in->setPosition (in->getPosition() + size + (size & 1)))
+                return;
+        }
+    }
+}
+
+//==============================================================================
 /** Passes everything through to the file's stream and remembers where it was last
     asked to seek to. */
 class AudioFileReader::PositionRecorder  : public juce::InputStream
@@ -157,6 +213,7 @@ AudioFileReader::AudioFileReader (const juce::File& fileToRead)
         throw RenderError ("cannot read input file: " + path);
 
     checkWavChannelsBeforeJuceReadsThem (file);
+    checkChunkSizesBeforeJuceReadsThem (file);
 
     auto recorder = std::make_unique<PositionRecorder> (std::move (fileStream));
     stream = recorder.get();

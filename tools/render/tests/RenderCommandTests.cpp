@@ -229,6 +229,8 @@ protected:
         (folder / "in.wav").createSymbolicLink (folder / "link.wav", true);
         (folder / "huge-samples.aiff").replaceWithData (hugeSampleAiff, sizeof (hugeSampleAiff));
         (folder / "mask-for-one.wav").replaceWithData (maskForOneChannelWav, sizeof (maskForOneChannelWav));
+        (folder / "huge-bext.wav").replaceWithData (hugeBextWav, sizeof (hugeBextWav));
+        (folder / "huge-appl.aiff").replaceWithData (hugeApplAiff, sizeof (hugeApplAiff));
     }
 
     // Headers JUCE's readers mishandle (found by the AudioFileFuzzer): 65279-bit samples
@@ -247,6 +249,24 @@ protected:
         'f','m','t',' ', 40,0,0,0, 0xfe,0xff, 2,0, 0x44,0xac,0,0, 0x10,0xb1,2,0, 4,0, 16,0,
         22,0, 16,0, 4,0,0,0, 1,0,0,0, 0,0, 0x10,0, 0x80,0,0,0xaa,0,0x38,0x9b,0x71,
         'd','a','t','a', 16,0,0,0, 1,0,2,0,3,0,4,0,5,0,6,0,7,0,8,0
+    };
+
+    // Metadata chunks of a few bytes that claim about 1.4 GB, which JUCE's readers would
+    // allocate before reading them (the WAV one found by the AudioFileFuzzer).
+    static constexpr unsigned char hugeBextWav[] =
+    {
+        'R','I','F','F', 52,0,0,0, 'W','A','V','E',
+        'b','e','x','t', 0x01,0x46,0x4f,0x52, 0,0,0,0,
+        'f','m','t',' ', 16,0,0,0, 1,0, 1,0, 0x44,0xac,0,0, 0x88,0x58,1,0, 2,0, 16,0,
+        'd','a','t','a', 4,0,0,0, 1,0,2,0
+    };
+
+    static constexpr unsigned char hugeApplAiff[] =
+    {
+        'F','O','R','M', 0,0,0,66, 'A','I','F','F',
+        'A','P','P','L', 0x52,0x4f,0x46,0x01, 0,0,0,0,
+        'C','O','M','M', 0,0,0,18, 0,1, 0,0,0,4, 0,16, 0x40,0x0e,0xac,0x44,0,0,0,0,0,0,
+        'S','S','N','D', 0,0,0,16, 0,0,0,0, 0,0,0,0, 1,2,3,4,5,6,7,8
     };
 
     ScratchFolder folder;
@@ -280,6 +300,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderBadInput, testing::Values (
     BadInputCase { "three channels",       { "{dir}/three.wav", "{dir}/out.wav" },                         "input has 3 channels" },
     BadInputCase { "huge samples",         { "{dir}/huge-samples.aiff", "{dir}/out.wav" },                 "bits are not supported (8, 16, 24, 32 or 64 bits)" },
     BadInputCase { "mask for one channel", { "{dir}/mask-for-one.wav", "{dir}/out.wav" },                  "speaker mask names 1 channels for its 2" },
+    BadInputCase { "WAV chunk too long",   { "{dir}/huge-bext.wav", "{dir}/out.wav" },                     "more than the file holds" },
+    BadInputCase { "AIFF chunk too long",  { "{dir}/huge-appl.aiff", "{dir}/out.wav" },                    "more than the file holds" },
     BadInputCase { "unknown id",           { "--set", "SNARES=2", "{dir}/in.wav", "{dir}/out.wav" },       "unknown parameter id 'SNARES'" },
     BadInputCase { "value not a number",   { "--set", "RELEASE=long", "{dir}/in.wav", "{dir}/out.wav" },   "value for RELEASE is not a number" },
     BadInputCase { "value out of range",   { "--set", "WET=1.5", "{dir}/in.wav", "{dir}/out.wav" },        "outside its range" },
