@@ -29,9 +29,11 @@ find_program (ONDRAVELL_QEMU_AARCH64 NAMES qemu-aarch64-static qemu-aarch64 REQU
 set (CMAKE_CROSSCOMPILING_EMULATOR "${ONDRAVELL_QEMU_AARCH64}")
 
 # JUCE's CMake package is architecture-independent apart from its juceaide, which
-# must be the build machine's: Debian's amd64 package holds both.
+# must be the build machine's: the build machine's own package holds both.
 if (NOT JUCE_DIR)
-    file (GLOB ondravell_juce_dirs /usr/lib/x86_64-linux-gnu/cmake/JUCE-*)
+    execute_process (COMMAND dpkg-architecture -qDEB_BUILD_MULTIARCH
+                     OUTPUT_VARIABLE ondravell_build_multiarch OUTPUT_STRIP_TRAILING_WHITESPACE)
+    file (GLOB ondravell_juce_dirs /usr/lib/${ondravell_build_multiarch}/cmake/JUCE-*)
     list (GET ondravell_juce_dirs 0 ondravell_juce_dir)
     set (JUCE_DIR "${ondravell_juce_dir}" CACHE PATH "Debian's JUCE CMake package, with the build machine's juceaide")
 endif()

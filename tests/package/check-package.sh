@@ -44,14 +44,18 @@ dpkg-deb -x "$package" "$root"
 architecture=$(dpkg-deb -f "$package" Architecture)
 native=$(dpkg --print-architecture)
 
-case "$architecture" in
-    amd64) vst3_folder=x86_64-linux;  elf_machine="X86-64";  multiarch=x86_64-linux-gnu;  emulator=() ;;
-    arm64) vst3_folder=aarch64-linux; elf_machine="AArch64"; multiarch=aarch64-linux-gnu; emulator=(qemu-aarch64-static) ;;
-    *)     echo "check-package: no layout known for architecture $architecture"; exit 1 ;;
-esac
+# Everything architecture-specific comes from Debian's names for the package's
+# architecture: its multiarch folder, its CPU (the VST3 folder, qemu), and the ELF
+# machine its own C library is built for.
+multiarch=$(dpkg-architecture -a "$architecture" -qDEB_HOST_MULTIARCH 2> /dev/null)
+cpu=$(dpkg-architecture -a "$architecture" -qDEB_HOST_GNU_CPU 2> /dev/null)
+vst3_folder=$cpu-linux
+elf_machine=$(readelf -h "/lib/$multiarch/libc.so.6" | sed -n 's/^ *Machine: *//p')
+[ -n "$elf_machine" ] || { echo "check-package: no $architecture C library here to tell its binaries by"; exit 1; }
 
-# The package's own programs, run directly on their own architecture.
-[ "$architecture" != "$native" ] || emulator=()
+# The package's own programs, run directly on their own architecture, under qemu on another.
+emulator=()
+[ "$architecture" = "$native" ] || emulator=("qemu-$cpu-static")
 
 expected=(
     usr/lib/vst3/Ondravell.vst3/Contents/$vst3_folder/Ondravell.so
@@ -88,7 +92,7 @@ binaries_are_for_the_architecture() {
     local file library wrong=0
 
     while IFS= read -r file; do
-        readelf -h "$file" | grep -q "Machine: .*$elf_machine" || { echo "$file: not built for $elf_machine"; wrong=1; }
+        readelf -h "$file" | grep -qF "$elf_machine" || { echo "$file: not built for $elf_machine"; wrong=1; }
 
         while IFS= read -r library; do
             [ -e "/lib/$multiarch/$library" ] || [ -e "/usr/lib/$multiarch/$library" ] \
