@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../parameters/ParameterTable.h"
+#include "../../parameters/ParameterEntries.h"
 
 #include <cstdint>
 
@@ -83,6 +83,11 @@ namespace Lv2Uris
 {
     constexpr const char* plugin = ONDRAVELL_LV2_URI;
     constexpr const char* ui     = ONDRAVELL_LV2_URI "#ui";
+
+    /** Ours alone, not in any description: what the UI's extension_data answers with
+        the copy's Lv2OtherCopyUi::OwnerLookup, so that one loaded copy of the binary
+        can ask another whether an instance is its own. */
+    constexpr const char* ownerLookup = ONDRAVELL_LV2_URI "#ownerLookup";
 
     /** The plug-in's state blob, as a chunk of bytes. */
     constexpr const char* stateBlob = ONDRAVELL_LV2_URI "#state";
