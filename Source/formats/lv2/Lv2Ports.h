@@ -23,7 +23,9 @@
     control port, outputs too. Event ports are neither: an input the plug-in reads
     nothing from and an output it leaves empty, both optional to connect. The
     description the build writes and the running plug-in both read this, so an
-    index in a host's saved session always means the same port.
+    index in a host's saved session always means the same port. It needs nothing
+    of JUCE, so the tests that load the built binary from outside lay out their
+    ports from it too.
 */
 namespace Lv2Ports
 {
