@@ -13,7 +13,7 @@ pkg_check_modules (LV2 REQUIRED lv2)
 add_library (OndravellLv2Wrapper OBJECT
     Source/formats/lv2/Lv2ControlPorts.cpp
     Source/formats/lv2/Lv2Entry.cpp
-    Source/formats/lv2/Lv2InstanceRegistry.cpp
+    Source/formats/lv2/Lv2LiveHandles.cpp
     Source/formats/lv2/Lv2MessageThread.cpp
     Source/formats/lv2/Lv2OtherCopyUi.cpp
     Source/formats/lv2/Lv2PluginInstance.cpp
@@ -30,6 +30,21 @@ set_target_properties (OndravellLv2Wrapper PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
 ondravell_enable_strict_warnings (OndravellLv2Wrapper)
+
+# A module of the wrapper's objects as hosts load it: the plug-in binary below, and
+# the tests' own copy of it in the sanitizer trees (tests/CMakeLists.txt). It
+# exports LV2's two entry points and nothing else (Lv2Exports.map), so that no
+# symbol of one loaded copy stands in for another's and strict validators pass it.
+function (ondravell_make_lv2_module target)
+    set (exports "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../Source/formats/lv2/Lv2Exports.map")
+    target_link_libraries (${target} PRIVATE OndravellLv2Wrapper)
+    target_link_options (${target} PRIVATE "LINKER:--version-script=${exports}")
+    set_property (TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${exports}")
+    set_target_properties (${target} PROPERTIES
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
 
 if (NOT "LV2" IN_LIST ONDRAVELL_FORMATS)
     return()
@@ -64,13 +79,10 @@ target_compile_definitions (ondravell-lv2-description PRIVATE
 ondravell_enable_strict_warnings (ondravell-lv2-description)
 
 add_library (Ondravell_LV2 MODULE $<TARGET_OBJECTS:OndravellLv2Wrapper>)
-target_link_libraries (Ondravell_LV2 PRIVATE OndravellLv2Wrapper)
+ondravell_make_lv2_module (Ondravell_LV2)
 set_target_properties (Ondravell_LV2 PROPERTIES
     OUTPUT_NAME Ondravell
-    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Ondravell_artefacts/$<CONFIG>/LV2/Ondravell.lv2"
-    C_VISIBILITY_PRESET hidden
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON)
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Ondravell_artefacts/$<CONFIG>/LV2/Ondravell.lv2")
 target_link_options (Ondravell_LV2 PRIVATE -Wl,--no-undefined)
 ondravell_enable_strict_warnings (Ondravell_LV2)
 

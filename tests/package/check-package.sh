@@ -211,6 +211,8 @@ check "the packaged LV2 and a second copy in ~/.lv2: plug-in from one, UI from t
     env ONDRAVELL_TEST_LV2_SYSTEM_BINARY="$root/usr/lib/lv2/Ondravell.lv2/libOndravell.so" \
         ONDRAVELL_TEST_LV2_USER_BINARY="$home_copy/Ondravell.lv2/libOndravell.so" \
         xvfb-run -a -s "-screen 0 1024x768x24" "$build_dir/tests/OndravellLv2TwoCopiesTests" --gtest_brief=1
+check "the packaged LV2 binary exports LV2's two entry points alone" \
+    cmake -DNM=nm -DBINARY="$root/usr/lib/lv2/Ondravell.lv2/libOndravell.so" -P tests/host/lv2/CheckLv2Exports.cmake
 check "GStreamer, ecasound and lv2file render with the package and a copy in ~/.lv2" \
     python3 tests/host/lv2/lv2_hosts_test.py --lv2-dir "$home_copy:$root/usr/lib/lv2" \
         --render "$root/usr/bin/ondravell-render" --work "$work/lv2-hosts"

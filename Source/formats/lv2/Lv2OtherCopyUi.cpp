@@ -1,8 +1,10 @@
 #include "Lv2OtherCopyUi.h"
+#include "Lv2Ports.h"
 
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,34 @@ namespace
 
         return search.names;
     }
+
+    /** The owner lookup of a library that is another copy of this binary: its UI
+        descriptor carries our UI's URI and answers our private extension. Other
+        plug-ins' libraries have other URIs, and are only asked for their descriptors. */
+    const Lv2OtherCopyUi::OwnerLookup* ownerLookupOf (void* library)
+    {
+        const auto descriptorOf = reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library, "lv2ui_descriptor"));
+
+        if (descriptorOf == nullptr)
+            return nullptr;
+
+        for (uint32_t index = 0;; ++index)
+        {
+            const auto* descriptor = descriptorOf (index);
+
+            if (descriptor == nullptr)
+                return nullptr;
+
+            if (descriptor->URI != nullptr && std::strcmp (descriptor->URI, Lv2Uris::ui) == 0)
+            {
+                const auto* lookup = descriptor->extension_data != nullptr
+                                         ? static_cast<const Lv2OtherCopyUi::OwnerLookup*> (descriptor->extension_data (Lv2Uris::ownerLookup))
+                                         : nullptr;
+
+                return lookup != nullptr && lookup->descriptorForInstance != nullptr ? lookup : nullptr;
+            }
+        }
+    }
 }
 
 //==============================================================================
@@ -56,8 +86,8 @@ std::unique_ptr<Lv2OtherCopyUi> Lv2OtherCopyUi::create (const void* instance, co
         if (candidate == nullptr)
             continue;
 
-        auto lookup = reinterpret_cast<OwnerLookup> (dlsym (candidate, ownerLookupSymbol));
-        const auto* owner = lookup != nullptr ? lookup (instance) : nullptr;
+        const auto* lookup = ownerLookupOf (candidate);
+        const auto* owner = lookup != nullptr ? lookup->descriptorForInstance (instance) : nullptr;
 
         if (owner != nullptr && owner->instantiate != nullptr)
         {

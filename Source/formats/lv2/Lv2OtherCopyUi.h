@@ -16,6 +16,11 @@
     and hands the UI over to that copy's own UI entry. The other copy stays loaded
     while the UI lives.
 
+    The question goes through LV2's own entry point, lv2ui_descriptor, which every
+    copy exports anyway: a descriptor with this plug-in's UI URI answers
+    Lv2Uris::ownerLookup in its extension_data with an OwnerLookup. So the binary
+    exports nothing of its own beyond LV2's two entry points.
+
     Nothing of JUCE runs in this copy on that path, so unloading it leaves no
     thread, timer or callback behind.
 */
@@ -31,9 +36,13 @@ public:
     void portEvent (uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer);
     int idle();
 
-    /** The exported function through which each copy answers for its own instances. */
-    static constexpr const char* ownerLookupSymbol = "ondravell_lv2ui_descriptor_for_instance";
-    using OwnerLookup = const LV2UI_Descriptor* (*) (const void* instance);
+    /** What each copy's UI descriptor hands out for Lv2Uris::ownerLookup. */
+    struct OwnerLookup
+    {
+        /** That copy's UI descriptor where the instance is one of its live ones, else
+            nullptr. The pointer is only compared, never dereferenced. */
+        const LV2UI_Descriptor* (*descriptorForInstance) (const void* instance);
+    };
 
 private:
     Lv2OtherCopyUi (void* library, const LV2UI_Descriptor*, LV2UI_Handle);
@@ -43,7 +52,3 @@ private:
     const LV2UI_Handle handle;
     const LV2UI_Idle_Interface* const idleInterface;
 };
-
-/** What each copy exports (Lv2Entry.cpp) under Lv2OtherCopyUi::ownerLookupSymbol: its
-    UI descriptor where the instance is one of its live ones, else nullptr. */
-extern "C" const LV2UI_Descriptor* ondravell_lv2ui_descriptor_for_instance (const void* instance);

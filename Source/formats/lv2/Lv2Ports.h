@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../parameters/ParameterTable.h"
+#include "../../parameters/ParameterEntries.h"
 
 #include <cstdint>
 
@@ -23,7 +23,9 @@
     control port, outputs too. Event ports are neither: an input the plug-in reads
     nothing from and an output it leaves empty, both optional to connect. The
     description the build writes and the running plug-in both read this, so an
-    index in a host's saved session always means the same port.
+    index in a host's saved session always means the same port. It needs nothing
+    of JUCE, so the tests that load the built binary from outside lay out their
+    ports from it too.
 */
 namespace Lv2Ports
 {
@@ -83,6 +85,11 @@ namespace Lv2Uris
 {
     constexpr const char* plugin = ONDRAVELL_LV2_URI;
     constexpr const char* ui     = ONDRAVELL_LV2_URI "#ui";
+
+    /** Ours alone, not in any description: what the UI's extension_data answers with
+        the copy's Lv2OtherCopyUi::OwnerLookup, so that one loaded copy of the binary
+        can ask another whether an instance is its own. */
+    constexpr const char* ownerLookup = ONDRAVELL_LV2_URI "#ownerLookup";
 
     /** The plug-in's state blob, as a chunk of bytes. */
     constexpr const char* stateBlob = ONDRAVELL_LV2_URI "#state";

@@ -30,7 +30,7 @@ class Lv2PluginInstance;
 
     Made, driven and destroyed on the host's UI thread, which is JUCE's message
     thread while the UI is open. Made only for a live instance of this copy of
-    the binary (see Lv2InstanceRegistry and Lv2OtherCopyUi).
+    the binary (see Lv2LiveHandles and Lv2OtherCopyUi).
 */
 class Lv2UiInstance  : private juce::AudioProcessorListener
 {

@@ -6,13 +6,17 @@
     unloaded, instance cleaned up, plug-in library unloaded), many times in one
     process: the window must come up, and no thread of either copy may survive.
     A host that hands the UI something that is not a live instance (lv2lint passes
-    its own instance record) gets no UI and no crash.
+    its own instance record) gets no UI and no crash; nor does one that calls a
+    UI's functions with a handle it has cleaned up (jalv.gtk3 sends the meter's
+    value after the window closed), or with one it never got from that copy.
 
     Nothing of the plug-in's code is linked in: ONDRAVELL_LV2_BINARY is the built
     binary, copied into two folders of its own. The package test names the two
     binaries instead (ONDRAVELL_TEST_LV2_SYSTEM_BINARY: the packaged one, and
     ONDRAVELL_TEST_LV2_USER_BINARY: a build's, as `cmake --install` puts it in ~/.lv2).
 */
+
+#include "formats/lv2/Lv2Ports.h"
 
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
@@ -37,9 +41,8 @@ namespace
 {
     namespace fs = std::filesystem;
 
-    // Audio, the twelve controls with the two event ports (7 and 8) among them, the readouts.
-    constexpr uint32_t numPorts = 20;
-    constexpr bool isEventPort (uint32_t port)   { return port == 7 || port == 8; }
+    constexpr uint32_t numPorts = Lv2Ports::numPorts;
+    constexpr bool isEventPort (uint32_t port)   { return Lv2Ports::isEvents (port); }
     constexpr int numCycles = 20;
 
     /** One copy of the binary (the built one unless the environment names another),
@@ -244,4 +247,69 @@ TEST_F (Lv2TwoCopies, AnInstancePointerThatIsNoLiveInstanceGetsNoUi)
     LV2UI_Widget widget = nullptr;
     EXPECT_EQ (openUi (ownUi, instance, counter, widget), nullptr);
     EXPECT_EQ (openUi (otherUi, instance, counter, widget), nullptr);
+}
+
+TEST_F (Lv2TwoCopies, UiCallsWithAHandleThatIsNoLiveUiOfThatCopyDoNothing)
+{
+    Library plugin (systemCopy), uiLibrary (userCopy);
+    ASSERT_NE (plugin.handle, nullptr);
+    ASSERT_NE (uiLibrary.handle, nullptr);
+
+    const auto* descriptor = plugin.find<LV2_Descriptor_Function> ("lv2_descriptor") (0);
+    const auto* ownUi = plugin.find<LV2UI_DescriptorFunction> ("lv2ui_descriptor") (0);
+    const auto* otherUi = uiLibrary.find<LV2UI_DescriptorFunction> ("lv2ui_descriptor") (0);
+    auto instance = descriptor->instantiate (descriptor, 48000.0, systemCopy.parent_path().c_str(), nullptr);
+    ASSERT_NE (instance, nullptr);
+
+    // Memory of the host's that never was a UI: all zeros, and all ones (pointers
+    // into nowhere wherever the handle's fields would be).
+    std::array<unsigned char, 512> zeros {}, ones {};
+    ones.fill (0xff);
+
+    const float meterValue = -20.0f, controlValue = 123.0f;
+
+    for (const auto* ui : { ownUi, otherUi })
+    {
+        SCOPED_TRACE (ui == ownUi ? "the UI of the copy that made the instance" : "the UI of the other copy");
+        const auto* idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+        ASSERT_NE (idle, nullptr);
+        EXPECT_EQ (ui->extension_data ("urn:example:no-such-extension"), nullptr);
+
+        WriteCounter counter;
+        LV2UI_Widget widget = nullptr;
+        auto* cleanedUp = openUi (ui, instance, counter, widget);
+        ASSERT_NE (cleanedUp, nullptr);
+        EXPECT_EQ (idle->idle (cleanedUp), 0) << "a live UI keeps going";
+        ui->cleanup (cleanedUp);
+        const auto writesWhileLive = counter.writes;
+
+        // What a host may hand back: the handle it cleaned up, nothing, or memory of its own.
+        const LV2UI_Handle notUis[] = { cleanedUp, nullptr, zeros.data(), ones.data() };
+
+        for (auto* handle : notUis)
+        {
+            ui->port_event (handle, Lv2Ports::rattleLevel, sizeof (float), 0, &meterValue);
+            ui->port_event (handle, Lv2Ports::controlPort (0), sizeof (float), 0, &controlValue);
+            EXPECT_NE (idle->idle (handle), 0) << "no live UI: the host is told it is closed";
+            ui->cleanup (handle);
+        }
+
+        EXPECT_EQ (counter.writes, writesWhileLive) << "nothing reached the host from a UI that is gone";
+    }
+
+    // A live UI of one copy is no UI of the other's: the other's calls leave it be.
+    WriteCounter counter;
+    LV2UI_Widget widget = nullptr;
+    auto* live = openUi (ownUi, instance, counter, widget);
+    ASSERT_NE (live, nullptr);
+    const auto* otherIdle = static_cast<const LV2UI_Idle_Interface*> (otherUi->extension_data (LV2_UI__idleInterface));
+    otherUi->port_event (live, Lv2Ports::rattleLevel, sizeof (float), 0, &meterValue);
+    EXPECT_NE (otherIdle->idle (live), 0);
+    otherUi->cleanup (live);
+
+    const auto* ownIdle = static_cast<const LV2UI_Idle_Interface*> (ownUi->extension_data (LV2_UI__idleInterface));
+    EXPECT_EQ (ownIdle->idle (live), 0) << "still live in its own copy";
+    ownUi->cleanup (live);
+
+    descriptor->cleanup (instance);
 }
