@@ -1,57 +1,11 @@
 #include "XmlTextCheck.h"
+#include "StrictUtf8.h"
 
 #include <limits>
 #include <string_view>
 
 namespace
 {
-    /** Whether text is valid UTF-8 in the strict sense: no stray or missing
-        continuation bytes, no overlong forms, no surrogates, nothing above U+10FFFF.
-        JUCE's XML parser steps over the bytes that a lead byte announces without
-        looking at them, and JUCE's strings re-encode overlong forms into buffers sized
-        for the short ones. */
-    bool isStrictUtf8 (const juce::uint8* bytes, int length)
-    {
-        for (int i = 0; i < length;)
-        {
-            const auto lead = bytes[i];
-
-            if (lead < 0x80)
-            {
-                ++i;
-                continue;
-            }
-
-            int numContinuations = 0;
-            juce::uint32 codePoint = 0, smallest = 0;
-
-            if      ((lead & 0xe0) == 0xc0)  { numContinuations = 1; codePoint = lead & 0x1fu; smallest = 0x80; }
-            else if ((lead & 0xf0) == 0xe0)  { numContinuations = 2; codePoint = lead & 0x0fu; smallest = 0x800; }
-            else if ((lead & 0xf8) == 0xf0)  { numContinuations = 3; codePoint = lead & 0x07u; smallest = 0x10000; }
-            else                             return false;
-
-            if (length - i <= numContinuations)
-                return false;
-
-            for (int k = 1; k <= numContinuations; ++k)
-            {
-                const auto continuation = bytes[i + k];
-
-                if ((continuation & 0xc0) != 0x80)
-                    return false;
-
-                codePoint = (codePoint << 6) | (continuation & 0x3fu);
-            }
-
-            if (codePoint < smallest || codePoint > 0x10ffff || (codePoint >= 0xd800 && codePoint <= 0xdfff))
-                return false;
-
-            i += numContinuations + 1;
-        }
-
-        return true;
-    }
-
     /** True for a processing instruction ("<?") after the root element has begun:
         JUCE's XML parser loops forever on one inside an element that text follows.
         Before the root, where a declaration may stand, it handles them. */
@@ -250,7 +204,7 @@ std::optional<juce::String> XmlTextCheck::findProblem (const char* text, size_t 
     const auto length = (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max());
 
     // All of it: the parser can step over a zero byte (after "&#", for one) and read on.
-    if (numBytes != (size_t) length || ! isStrictUtf8 (reinterpret_cast<const juce::uint8*> (text), length))
+    if (numBytes != (size_t) length || ! StrictUtf8::isValid (text, numBytes))
         return juce::String ("is not valid UTF-8");
 
     if (holdsInstructionInsideTheRoot (text, length))

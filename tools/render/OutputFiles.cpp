@@ -1,4 +1,5 @@
 #include "OutputFiles.h"
+#include "Interruption.h"
 #include "RenderError.h"
 
 #include <cerrno>
@@ -36,7 +37,18 @@ struct OutputFiles::Pending
     juce::File target;
     int descriptor = -1;
     juce::File name;        // empty while the file has no name
+    std::unique_ptr<Interruption::RemovedIfEndedAtOnce> nameRemoval;
     bool failed = false;
+
+    void setName (const juce::File& newName)
+    {
+        nameRemoval.reset();
+
+        if (newName != juce::File())
+            nameRemoval = std::make_unique<Interruption::RemovedIfEndedAtOnce> (newName);
+
+        name = newName;
+    }
 
     ~Pending()
     {
@@ -145,14 +157,14 @@ std::unique_ptr<juce::OutputStream> OutputFiles::create (const juce::File& targe
     // Some file systems cannot make a file without a name.
     if (file->descriptor < 0)
     {
-        file->name = hiddenNameFor (target);
+        file->setName (hiddenNameFor (target));
         file->descriptor = ::open (file->name.getFullPathName().toRawUTF8(),
                                    O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, newFileMode);
 
         if (file->descriptor < 0)
         {
             const auto error = errorText();
-            file->name = juce::File();
+            file->setName ({});
             throw RenderError ("cannot write " + target.getFullPathName() + ": " + error);
         }
     }
@@ -183,19 +195,23 @@ void OutputFiles::commit()
         if (file->name == juce::File())
         {
             // A file without a name gets one through its descriptor's entry in /proc.
+            // Named for the handler's removal before the name exists, so that no moment is left out.
             const auto name = hiddenNameFor (file->target);
             const auto descriptorPath = "/proc/self/fd/" + juce::String (file->descriptor);
+            file->setName (name);
 
             if (::linkat (AT_FDCWD, descriptorPath.toRawUTF8(), AT_FDCWD, name.getFullPathName().toRawUTF8(), AT_SYMLINK_FOLLOW) != 0)
-                throw RenderError ("cannot move the finished file into place: " + where + ": " + errorText());
-
-            file->name = name;
+            {
+                const auto error = errorText();
+                file->setName ({});
+                throw RenderError ("cannot move the finished file into place: " + where + ": " + error);
+            }
         }
 
         if (::rename (file->name.getFullPathName().toRawUTF8(), where.toRawUTF8()) != 0)
             throw RenderError ("cannot move the finished file into place: " + where + ": " + errorText());
 
-        file->name = juce::File();
+        file->setName ({});
     }
 
     pending.clear();
