@@ -173,6 +173,38 @@ namespace
             throw RenderError ("input's " + juce::String (chunk.id, 4) + " chunk " + *problem + ": " + path);
     }
 
+    /** JUCE 7.0.5's WAV reader walks the labels and notes of a "LIST" chunk of type
+        "adtl" by their own sizes, and takes a label's size less four as an int: one that
+        claims 2 GB or more overflows (found by the AudioFileFuzzer). Each must fit inside
+        its LIST chunk, whose size has been checked against the file's. */
+    void checkLabelChunks (juce::InputStream& in, const ChunkWalk::Chunk& chunk, const juce::String& path)
+    {
+        char type[4];
+
+        if (! chunk.is ("LIST") || chunk.size < 4 || in.read (type, 4) != 4 || std::memcmp (type, "adtl", 4) != 0)
+            return;
+
+        const auto end = chunk.start + chunk.size + (chunk.size & 1);
+
+        while (in.getPosition() < end)
+        {
+            char id[4];
+
+            if (in.read (id, 4) != 4)
+                return;
+
+            const auto size = (juce::int64) (juce::uint32) in.readInt();
+            const auto contents = in.getPosition();
+
+            if (contents + size > end)
+                throw RenderError ("input's LIST chunk holds a chunk that claims " + juce::String (size)
+                                   + " bytes, more than the LIST chunk holds: " + path);
+
+            if (! in.setPosition (contents + size + (size & 1)))
+                return;
+        }
+    }
+
     void checkChunksBeforeJuceReadsThem (const juce::File& file)
     {
         auto fileStream = file.createInputStream();
@@ -195,6 +227,8 @@ namespace
                 checkWavChannels (*in, chunk, path);
                 in->setPosition (chunk.start);
                 checkXmlChunk (*in, chunk, path);
+                in->setPosition (chunk.start);
+                checkLabelChunks (*in, chunk, path);
             }
         });
     }

@@ -143,6 +143,9 @@ protected:
         lateAiff.push_back ({ "APPL", "", 0xfffffff0u });
         write ("late-appl.aiff", aiffFile (lateAiff));
 
+        const auto label = std::string ("labl") + littleEndian (0x80000000u) + littleEndian (1) + "hit";
+        write ("huge-label.wav", withMetadata ({ "LIST", "adtl" + label }));
+
         write ("nested-axml.wav", withMetadata ({ "axml", deeplyNested }));
         write ("nested-ixml.wav", withMetadata ({ "iXML", deeplyNested }));
         write ("quote-ixml.wav", withMetadata ({ "iXML", nestedBehindAStrayQuote }));
@@ -204,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderHostileInput, testing::Values (
     HostileCase { "RF64 axml after its data",      { "{dir}/nested-after-data.rf64", "{dir}/out.wav" },  "input's axml chunk is nested deeper than 32 elements: " },
     HostileCase { "bext of 4 GB after 70 chunks",  { "{dir}/late-bext.wav", "{dir}/out.wav" },           "input has a chunk that claims 4294967280 bytes, more than the file holds: " },
     HostileCase { "APPL of 4 GB after 70 chunks",  { "{dir}/late-appl.aiff", "{dir}/out.wav" },          "input has a chunk that claims 4294967280 bytes, more than the file holds: " },
+    HostileCase { "label of 2 GB in a LIST chunk", { "{dir}/huge-label.wav", "{dir}/out.wav" },         "input's LIST chunk holds a chunk that claims 2147483648 bytes, more than the LIST chunk holds: " },
     HostileCase { "3 channels after 70 chunks",    { "{dir}/late-three-channels.wav", "{dir}/out.wav" }, "input has 3 channels" },
     HostileCase { "OUTPUT not UTF-8",              { "{dir}/in.wav", "{dir}/out\xff.wav" },              "argument 2 is not valid UTF-8 (names and values must be UTF-8 text): '" },
     HostileCase { "INPUT overlong UTF-8",          { "{dir}/in\xc0\xae" "wav", "{dir}/out.wav" },        "argument 1 is not valid UTF-8" },
