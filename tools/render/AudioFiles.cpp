@@ -48,7 +48,8 @@ namespace
             bool is (const char* name) const noexcept   { return std::memcmp (id, name, 4) == 0; }
         };
 
-        explicit ChunkWalk (juce::InputStream& source)  : in (source)
+        ChunkWalk (juce::InputStream& source, const juce::String& pathForMessages)
+            : in (source), path (pathForMessages)
         {
             char form[4], type[4];
 
@@ -90,12 +91,17 @@ namespace
                 chunk.start = in.getPosition();
 
                 // An RF64 file's data chunk claims 0xFFFFFFFF bytes; its length is in the
-                // "ds64" chunk, which JUCE's reader reads first and steps over the data by.
+                // "ds64" chunk, which JUCE's reader reads first and steps over the data by,
+                // adding it to a position in 64 bits, which overflows near 2^63.
                 if (isRf64 && first && chunk.is ("ds64") && chunk.size >= 28)
                 {
                     in.readInt64();
                     rf64DataLength = in.readInt64();
                     in.setPosition (chunk.start);
+
+                    if (rf64DataLength > ((juce::int64) 1 << 62))
+                        throw RenderError ("input's ds64 chunk claims " + juce::String (rf64DataLength)
+                                           + " bytes of samples, more than any file holds: " + path);
                 }
 
                 auto length = chunk.size;
@@ -114,6 +120,7 @@ namespace
 
     private:
         juce::InputStream& in;
+        juce::String path;
         bool isRiff = false, isRf64 = false, isAiff = false;
     };
 
@@ -215,8 +222,8 @@ namespace
         // Buffered, since a file may hold millions of chunks of a few bytes.
         auto in = std::make_unique<juce::BufferedInputStream> (fileStream.release(), 1 << 16, true);
 
-        ChunkWalk walk (*in);
         const auto path = file.getFullPathName();
+        ChunkWalk walk (*in, path);
 
         walk.forEachChunk ([&] (const ChunkWalk::Chunk& chunk)
         {

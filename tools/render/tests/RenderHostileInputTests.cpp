@@ -65,12 +65,14 @@ namespace
     }
 
     /** An RF64 file: its sizes in the "ds64" chunk, the data chunk's claim 0xFFFFFFFF. */
-    std::string rf64File (const std::string& format, const std::string& samples, const std::vector<Chunk>& after)
+    std::string rf64File (const std::string& format, const std::string& samples, const std::vector<Chunk>& after,
+                          std::optional<juce::uint64> claimedDataLength = {})
     {
+        const auto dataLength = claimedDataLength.value_or (samples.size());
         const auto tail = chunksOf (after, false);
         const auto dataAndAfter = chunksOf ({ { "fmt ", format }, { "data", samples, 0xffffffffu } }, false) + tail;
         const auto riffSize = (juce::uint32) (4 + 8 + 28 + dataAndAfter.size());
-        const auto ds64 = littleEndian (riffSize) + littleEndian (0) + littleEndian ((juce::uint32) samples.size()) + littleEndian (0)
+        const auto ds64 = littleEndian (riffSize) + littleEndian (0) + littleEndian ((juce::uint32) dataLength) + littleEndian ((juce::uint32) (dataLength >> 32))
                         + littleEndian ((juce::uint32) samples.size() / 2) + littleEndian (0) + littleEndian (0);
         return "RF64" + littleEndian (0xffffffffu) + "WAVE" + chunksOf ({ { "ds64", ds64 } }, false) + dataAndAfter;
     }
@@ -152,6 +154,7 @@ protected:
         write ("instruction-ixml.wav", withMetadata ({ "iXML", "<a>t<?x ?>t</a>" }));
         write ("overlong-ixml.wav", withMetadata ({ "iXML", "<BWFXML>\xc0\xbc</BWFXML>" }));
         write ("nested-after-data.rf64", rf64File (pcmFormat (1), samples, { { "axml", deeplyNested } }));
+        write ("huge-data-length.rf64", rf64File (pcmFormat (1), samples, {}, 0x7fffffffffffffffu));
     }
 
     void write (const char* name, const std::string& bytes)
@@ -205,6 +208,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderHostileInput, testing::Values (
     HostileCase { "iXML instruction in element",   { "{dir}/instruction-ixml.wav", "{dir}/out.wav" },    "input's iXML chunk holds a processing instruction inside an element: " },
     HostileCase { "iXML overlong UTF-8",           { "{dir}/overlong-ixml.wav", "{dir}/out.wav" },       "input's iXML chunk is not valid UTF-8: " },
     HostileCase { "RF64 axml after its data",      { "{dir}/nested-after-data.rf64", "{dir}/out.wav" },  "input's axml chunk is nested deeper than 32 elements: " },
+    HostileCase { "RF64 data of 2^63 bytes",       { "{dir}/huge-data-length.rf64", "{dir}/out.wav" },   "input's ds64 chunk claims 9223372036854775807 bytes of samples, more than any file holds: " },
     HostileCase { "bext of 4 GB after 70 chunks",  { "{dir}/late-bext.wav", "{dir}/out.wav" },           "input has a chunk that claims 4294967280 bytes, more than the file holds: " },
     HostileCase { "APPL of 4 GB after 70 chunks",  { "{dir}/late-appl.aiff", "{dir}/out.wav" },          "input has a chunk that claims 4294967280 bytes, more than the file holds: " },
     HostileCase { "label of 2 GB in a LIST chunk", { "{dir}/huge-label.wav", "{dir}/out.wav" },         "input's LIST chunk holds a chunk that claims 2147483648 bytes, more than the LIST chunk holds: " },
