@@ -17,17 +17,33 @@ namespace
         return juce::String (std::strerror (errno));
     }
 
-    /** A name for a file beside the target that no one else is using. */
+    /** The longest file name the target's folder takes, in bytes. */
+    size_t longestNameIn (const juce::File& folder)
+    {
+        const auto longest = ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+        return longest > 0 ? (size_t) longest : 255;
+    }
+
+    /** A name for a file beside the target that no one else is using. The target's name
+        is shortened in it where the additions would make it longer than the folder takes. */
     juce::File hiddenNameFor (const juce::File& target)
     {
+        // Room for the dot, "_temp", the random number and a count getNonexistentChildFile may add.
+        constexpr size_t additions = 1 + 5 + 8 + 8;
+        const auto extension = target.getFileExtension();
+        auto stem = target.getFileNameWithoutExtension();
+
+        while (stem.isNotEmpty() && stem.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() + additions > longestNameIn (target.getParentDirectory()))
+            stem = stem.dropLastCharacters (1);
+
         // Renders on several threads ask at once, and the shared Random is not thread-safe.
         static std::mutex randomLock;
         const std::lock_guard<std::mutex> lock (randomLock);
 
         return target.getParentDirectory()
-                     .getNonexistentChildFile ("." + target.getFileNameWithoutExtension() + "_temp"
+                     .getNonexistentChildFile ("." + stem + "_temp"
                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()),
-                                               target.getFileExtension(), false);
+                                               extension, false);
     }
 }
 
@@ -229,4 +245,8 @@ void checkOutputPath (const juce::File& target, const juce::String& what)
 
     if (! folder.hasWriteAccess())
         throw RenderError (what + " folder is not writable: " + folder.getFullPathName());
+
+    if ((size_t) target.getFileName().getNumBytesAsUTF8() > longestNameIn (folder))
+        throw RenderError (what + " name is longer than its folder takes (" + juce::String ((juce::int64) longestNameIn (folder))
+                           + " bytes): " + target.getFullPathName());
 }

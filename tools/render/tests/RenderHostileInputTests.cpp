@@ -222,6 +222,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderHostileInput, testing::Values (
     HostileCase { "--plot not UTF-8",              { "--plot", "{dir}/p\xfe.png", "{dir}/in.wav", "{dir}/out.wav" }, "argument 2 is not valid UTF-8" },
     HostileCase { "--out-dir not UTF-8",           { "--out-dir", "{dir}/\xf4\x90\x80\x80", "{dir}/in.wav" }, "argument 2 is not valid UTF-8" },
     HostileCase { "--block-size not UTF-8",        { "--block-size", "5\xff", "{dir}/in.wav", "{dir}/out.wav" }, "argument 2 is not valid UTF-8" },
+    HostileCase { "OUTPUT name of 300 bytes",      { "{dir}/in.wav", "{dir}/" + std::string (296, 'n') + ".wav" }, "OUTPUT name is longer than its folder takes (255 bytes): " },
     HostileCase { "line break in a name",          { "{dir}/in\nput.wav", "{dir}/out.wav" },             "input file does not exist: " }),
     [] (const testing::TestParamInfo<HostileCase>& testCase)
     {
@@ -264,4 +265,18 @@ TEST (RenderHostileInput, MetadataOfOrdinaryFilesIsStillReadAndRendered)
         EXPECT_GT (rendered.getMagnitude (0, 0, rendered.getNumSamples()), 0.0f);
         output.deleteFile();
     }
+}
+
+TEST (RenderHostileInput, AnOutputNameAsLongAsTheFolderTakesIsWritten)
+{
+    // The file is written under a longer hidden name first, which must still fit.
+    ScratchFolder folder;
+    writeWav (folder / "in.wav", makeHits (1, 4000, rate, 1), rate, 16);
+    const auto output = folder / (juce::String::repeatedString ("n", 251) + ".wav");
+
+    const auto run = runTool ({ "--quiet", (folder / "in.wav").getFullPathName(), output.getFullPathName() });
+
+    EXPECT_EQ (run.exitCode, 0) << run.output;
+    EXPECT_TRUE (output.existsAsFile());
+    EXPECT_EQ (folder.snapshot().size(), 2u);
 }
