@@ -201,10 +201,14 @@ namespace
 
 std::optional<juce::String> XmlTextCheck::findProblem (const char* text, size_t numBytes)
 {
-    const auto length = (int) juce::jmin (numBytes, (size_t) std::numeric_limits<int>::max());
+    // JUCE's strings are at most 2 GB long.
+    if (numBytes > (size_t) std::numeric_limits<int>::max())
+        return juce::String ("is longer than 2 GB");
+
+    const auto length = (int) numBytes;
 
     // All of it: the parser can step over a zero byte (after "&#", for one) and read on.
-    if (numBytes != (size_t) length || ! StrictUtf8::isValid (text, numBytes))
+    if (! StrictUtf8::isValid (text, numBytes))
         return juce::String ("is not valid UTF-8");
 
     if (holdsInstructionInsideTheRoot (text, length))
