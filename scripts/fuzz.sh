@@ -9,6 +9,8 @@
 #   Lv2RunFuzzer         the LV2 plug-in's run() under hostile port values, connections,
 #                        call lengths, samples and restores between runs
 #   AudioFileFuzzer      arbitrary WAV, AIFF and FLAC files opened and read as ondravell-render does
+#   RenderStateFuzzer    arbitrary files read and applied as ondravell-render's --state
+#   RenderArgumentsFuzzer  arbitrary command lines read by ondravell-render's own argument code
 # Usage: scripts/fuzz.sh [seconds]      e.g. scripts/fuzz.sh 3600 for a long run.
 #        scripts/fuzz.sh --ci            a fixed seed and a fixed number of inputs per target
 #                                        (about a minute each here), so that a run that passed
@@ -32,7 +34,7 @@ configure_sanitized_build asan
 build_dir=$(sanitized_build_dir asan)
 
 scripts/with-build-lock.sh cmake --build "$build_dir" -j "$jobs" --target StateFuzzer ParameterTextFuzzer \
-    Lv2StateFuzzer Lv2RunFuzzer AudioFileFuzzer
+    Lv2StateFuzzer Lv2RunFuzzer AudioFileFuzzer RenderStateFuzzer RenderArgumentsFuzzer
 
 sanitizer_environment "$PWD"
 export ASAN_OPTIONS="detect_leaks=1"
@@ -73,5 +75,7 @@ run_fuzzer ParameterTextFuzzer tests/fuzz/corpus/text 600000 -max_len=256
 run_fuzzer Lv2StateFuzzer tests/fuzz/corpus/lv2-state 50000 -max_len=4096 -dict=tests/fuzz/state.dict
 run_fuzzer Lv2RunFuzzer tests/fuzz/corpus/lv2-run 40000 -max_len=256
 run_fuzzer AudioFileFuzzer tests/fuzz/corpus/audio-file 25000 -max_len=8192 -dict=tests/fuzz/audio.dict
+run_fuzzer RenderStateFuzzer tests/fuzz/corpus/state 150000 -max_len=4096 -dict=tests/fuzz/state.dict
+run_fuzzer RenderArgumentsFuzzer tests/fuzz/corpus/arguments 300000 -max_len=1024 -dict=tests/fuzz/arguments.dict
 
 printf '%s\n' "${summary[@]}"

@@ -2,6 +2,8 @@
 #include "FlacFormat.h"
 #include "RenderError.h"
 
+#include "state/XmlTextCheck.h"
+
 #include <cstring>
 #include <optional>
 
@@ -30,141 +32,212 @@ juce::String extensionOf (FileType type)
 //==============================================================================
 namespace
 {
-    /** The channel count and speaker mask a WAV file's "fmt " chunk declares, read
-        before JUCE's reader sees the file; nothing for a file that is no WAV file or
-        has no readable "fmt " chunk (JUCE then decides). */
-    struct WavChannels
+    /** Walks every chunk of a WAV or AIFF file, however many there are, from the start
+        to the end of the file, the way JUCE's readers walk them (and on past the length
+        the form's header gives, which they stop at), handing each to a check before
+        JUCE's readers see the file. Does nothing for other files: JUCE then decides. */
+    class ChunkWalk
     {
-        int channels = 0;
-        juce::uint32 mask = 0;
-        bool isExtensible = false;
-    };
-
-    std::optional<WavChannels> readWavChannels (juce::InputStream& in)
-    {
-        char riff[4], wave[4];
-
-        if (in.read (riff, 4) != 4 || (std::memcmp (riff, "RIFF", 4) != 0 && std::memcmp (riff, "RF64", 4) != 0))
-            return {};
-
-        in.readInt();
-
-        if (in.read (wave, 4) != 4 || std::memcmp (wave, "WAVE", 4) != 0)
-            return {};
-
-        for (int chunk = 0; chunk < 64 && ! in.isExhausted(); ++chunk)
+    public:
+        struct Chunk
         {
             char id[4];
+            juce::int64 size = 0;       // what the chunk claims
+            juce::int64 start = 0;      // of its contents
 
-            if (in.read (id, 4) != 4)
-                return {};
+            bool is (const char* name) const noexcept   { return std::memcmp (id, name, 4) == 0; }
+        };
 
-            const auto size = (juce::int64) (juce::uint32) in.readInt();
-            const auto next = in.getPosition() + size + (size & 1);
+        ChunkWalk (juce::InputStream& source, const juce::String& pathForMessages)
+            : in (source), path (pathForMessages)
+        {
+            char form[4], type[4];
 
-            if (std::memcmp (id, "fmt ", 4) == 0 && size >= 16)
-            {
-                WavChannels found;
-                found.isExtensible = (juce::uint16) in.readShort() == 0xfffe;
-                found.channels = (juce::uint16) in.readShort();
+            if (in.read (form, 4) != 4)
+                return;
 
-                if (found.isExtensible && size >= 24)
-                {
-                    in.skipNextBytes (16);
-                    found.mask = (juce::uint32) in.readInt();
-                }
+            isRiff = std::memcmp (form, "RIFF", 4) == 0;
+            isRf64 = std::memcmp (form, "RF64", 4) == 0;
+            isAiff = std::memcmp (form, "FORM", 4) == 0;
 
-                return found;
-            }
+            in.readInt();
 
-            if (! in.setPosition (next))
-                return {};
+            const auto hasType = in.read (type, 4) == 4;
+            const auto isWave = hasType && std::memcmp (type, "WAVE", 4) == 0;
+            isRiff = isRiff && isWave;
+            isRf64 = isRf64 && isWave;
+            isAiff = isAiff && hasType && (std::memcmp (type, "AIFF", 4) == 0 || std::memcmp (type, "AIFC", 4) == 0);
         }
 
-        return {};
-    }
+        bool isWav() const noexcept     { return isRiff || isRf64; }
+
+        /** Calls check for each chunk with the stream at its contents. */
+        template <typename Check>
+        void forEachChunk (Check&& check)
+        {
+            if (! isWav() && ! isAiff)
+                return;
+
+            juce::int64 rf64DataLength = 0;
+
+            for (auto first = true; ! in.isExhausted(); first = false)
+            {
+                Chunk chunk;
+
+                if (in.read (chunk.id, 4) != 4)
+                    return;
+
+                chunk.size = (juce::int64) (juce::uint32) (isAiff ? in.readIntBigEndian() : in.readInt());
+                chunk.start = in.getPosition();
+
+                // An RF64 file's data chunk claims 0xFFFFFFFF bytes; its length is in the
+                // "ds64" chunk, which JUCE's reader reads first and steps over the data by,
+                // adding it to a position in 64 bits, which overflows near 2^63.
+                if (isRf64 && first && chunk.is ("ds64") && chunk.size >= 28)
+                {
+                    in.readInt64();
+                    rf64DataLength = in.readInt64();
+                    in.setPosition (chunk.start);
+
+                    if (rf64DataLength > ((juce::int64) 1 << 62))
+                        throw RenderError ("input's ds64 chunk claims " + juce::String (rf64DataLength)
+                                           + " bytes of samples, more than any file holds: " + path);
+                }
+
+                auto length = chunk.size;
+
+                if (isRf64 && chunk.is ("data") && rf64DataLength > 0)
+                    length = rf64DataLength;
+
+                check (chunk);
+
+                const auto next = chunk.start + length + (length & 1);
+
+                if (! in.setPosition (next) || in.getPosition() != next)
+                    return;
+            }
+        }
+
+    private:
+        juce::InputStream& in;
+        juce::String path;
+        bool isRiff = false, isRf64 = false, isAiff = false;
+    };
 
     /** JUCE 7.0.5's WAV reader turns a speaker mask that does not name every channel
         into channel types past the end of its enumeration (undefined behaviour), and
-        builds a layout for any number of channels first: such files are refused before
-        it reads them. */
-    void checkWavChannelsBeforeJuceReadsThem (const juce::File& file)
+        builds a layout for any number of channels first: such a "fmt " chunk is refused
+        before it reads it. It reads every "fmt " chunk, so each is checked. */
+    void checkWavChannels (juce::InputStream& in, const ChunkWalk::Chunk& chunk, const juce::String& path)
     {
-        auto in = file.createInputStream();
-
-        if (in == nullptr)
+        if (! chunk.is ("fmt ") || chunk.size < 16)
             return;
 
-        const auto found = readWavChannels (*in);
+        const auto isExtensible = (juce::uint16) in.readShort() == 0xfffe;
+        const auto channels = (int) (juce::uint16) in.readShort();
 
-        if (! found)
+        if (channels < 1 || channels > 2)
+            throw RenderError ("input has " + juce::String (channels) + " channels; only mono and stereo can be processed: " + path);
+
+        if (! isExtensible || chunk.size < 24)
             return;
 
-        const auto path = file.getFullPathName();
+        in.skipNextBytes (16);
+        const auto mask = (juce::uint32) in.readInt();
 
-        if (found->channels < 1 || found->channels > 2)
-            throw RenderError ("input has " + juce::String (found->channels)
-                               + " channels; only mono and stereo can be processed: " + path);
-
-        if (found->isExtensible && found->mask != 0 && juce::countNumberOfBits (found->mask) != found->channels)
-            throw RenderError ("input's speaker mask names " + juce::String (juce::countNumberOfBits (found->mask))
-                               + " channels for its " + juce::String (found->channels) + ": " + path);
+        if (mask != 0 && juce::countNumberOfBits (mask) != channels)
+            throw RenderError ("input's speaker mask names " + juce::String (juce::countNumberOfBits (mask))
+                               + " channels for its " + juce::String (channels) + ": " + path);
     }
-}
 
-//==============================================================================
-namespace
-{
     /** JUCE 7.0.5's WAV and AIFF readers allocate what a metadata chunk (bext, smpl, cue,
         LIST, APPL and the like) claims before they read it, so a file of a few bytes
         claiming gigabytes takes gigabytes. A chunk other than the samples that runs past
         the end of the file is refused before they see it; a sample chunk that does is
         read as far as it goes, as before. */
-    void checkChunkSizesBeforeJuceReadsThem (const juce::File& file)
+    void checkChunkSize (juce::InputStream& in, const ChunkWalk::Chunk& chunk, bool isWav, const juce::String& path)
     {
-        auto in = file.createInputStream();
-
-        if (in == nullptr)
+        if (chunk.is (isWav ? "data" : "SSND"))
             return;
 
-        char form[4], type[4];
+        if (chunk.start + chunk.size > in.getTotalLength())
+            throw RenderError ("input has a chunk that claims " + juce::String (chunk.size) + " bytes, more than the file holds: " + path);
+    }
 
-        if (in->read (form, 4) != 4)
+    /** JUCE 7.0.5's WAV reader hands the text of every "axml" and "iXML" chunk to its XML
+        parser, which overflows the stack on deep nesting and loops for ever on some
+        processing instructions: the text goes through the checks a saved state goes
+        through first. The chunk's size has been checked against the file's. */
+    void checkXmlChunk (juce::InputStream& in, const ChunkWalk::Chunk& chunk, const juce::String& path)
+    {
+        if (! chunk.is ("axml") && ! chunk.is ("iXML"))
             return;
 
-        const auto isRiff = std::memcmp (form, "RIFF", 4) == 0 || std::memcmp (form, "RF64", 4) == 0;
-        const auto isAiff = std::memcmp (form, "FORM", 4) == 0;
+        juce::MemoryBlock text;
+        in.readIntoMemoryBlock (text, (ssize_t) chunk.size);
 
-        if (! isRiff && ! isAiff)
+        if (const auto problem = XmlTextCheck::findProblem (static_cast<const char*> (text.getData()), text.getSize()))
+            throw RenderError ("input's " + juce::String (chunk.id, 4) + " chunk " + *problem + ": " + path);
+    }
+
+    /** JUCE 7.0.5's WAV reader walks the labels and notes of a "LIST" chunk of type
+        "adtl" by their own sizes, and takes a label's size less four as an int: one that
+        claims 2 GB or more overflows (found by the AudioFileFuzzer). Each must fit inside
+        its LIST chunk, whose size has been checked against the file's. */
+    void checkLabelChunks (juce::InputStream& in, const ChunkWalk::Chunk& chunk, const juce::String& path)
+    {
+        char type[4];
+
+        if (! chunk.is ("LIST") || chunk.size < 4 || in.read (type, 4) != 4 || std::memcmp (type, "adtl", 4) != 0)
             return;
 
-        in->readInt();
+        const auto end = chunk.start + chunk.size + (chunk.size & 1);
 
-        if (in->read (type, 4) != 4)
-            return;
-
-        if (isRiff ? std::memcmp (type, "WAVE", 4) != 0 : (std::memcmp (type, "AIFF", 4) != 0 && std::memcmp (type, "AIFC", 4) != 0))
-            return;
-
-        const auto fileLength = in->getTotalLength();
-
-        for (int chunk = 0; chunk < 64 && ! in->isExhausted(); ++chunk)
+        while (in.getPosition() < end)
         {
             char id[4];
 
-            if (in->read (id, 4) != 4)
+            if (in.read (id, 4) != 4)
                 return;
 
-            const auto size = (juce::int64) (juce::uint32) (isRiff ? in->readInt() : in->readIntBigEndian());
-            const auto isSamples = std::memcmp (id, isRiff ? "data" : "SSND", 4) == 0;
+            const auto size = (juce::int64) (juce::uint32) in.readInt();
+            const auto contents = in.getPosition();
 
-            if (! isSamples && in->getPosition() + size > fileLength)
-                throw RenderError ("input has a chunk that claims " + juce::String (size) + " bytes, more than the file holds: "
-                                   + file.getFullPathName());
+            if (contents + size > end)
+                throw RenderError ("input's LIST chunk holds a chunk that claims " + juce::String (size)
+                                   + " bytes, more than the LIST chunk holds: " + path);
 
-            if (! in->setPosition (in->getPosition() + size + (size & 1)))
+            if (! in.setPosition (contents + size + (size & 1)))
                 return;
         }
+    }
+
+    void checkChunksBeforeJuceReadsThem (const juce::File& file)
+    {
+        auto fileStream = file.createInputStream();
+
+        if (fileStream == nullptr)
+            return;
+
+        // Buffered, since a file may hold millions of chunks of a few bytes.
+        auto in = std::make_unique<juce::BufferedInputStream> (fileStream.release(), 1 << 16, true);
+
+        const auto path = file.getFullPathName();
+        ChunkWalk walk (*in, path);
+
+        walk.forEachChunk ([&] (const ChunkWalk::Chunk& chunk)
+        {
+            checkChunkSize (*in, chunk, walk.isWav(), path);
+
+            if (walk.isWav())
+            {
+                checkWavChannels (*in, chunk, path);
+                in->setPosition (chunk.start);
+                checkXmlChunk (*in, chunk, path);
+                in->setPosition (chunk.start);
+                checkLabelChunks (*in, chunk, path);
+            }
+        });
     }
 }
 
@@ -212,8 +285,7 @@ AudioFileReader::AudioFileReader (const juce::File& fileToRead)
     if (fileStream == nullptr)
         throw RenderError ("cannot read input file: " + path);
 
-    checkWavChannelsBeforeJuceReadsThem (file);
-    checkChunkSizesBeforeJuceReadsThem (file);
+    checkChunksBeforeJuceReadsThem (file);
 
     auto recorder = std::make_unique<PositionRecorder> (std::move (fileStream));
     stream = recorder.get();

@@ -3,6 +3,9 @@
 #include "RenderError.h"
 
 #include "parameters/NumberText.h"
+#include "state/StrictUtf8.h"
+
+#include <cstring>
 
 namespace
 {
@@ -79,6 +82,35 @@ namespace
 
         throw RenderError ("invalid --bits '" + text + "' (one of 16, 24, 32f)");
     }
+}
+
+juce::StringArray argumentsFrom (int argc, const char* const* argv)
+{
+    juce::StringArray arguments;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const auto length = std::strlen (argv[i]);
+
+        if (! StrictUtf8::isValid (argv[i], length))
+        {
+            // Shown with the bytes that are not text spelled out, so that the line is text.
+            juce::String shown;
+
+            for (size_t k = 0; k < length && shown.length() < 200; ++k)
+            {
+                const auto byte = (juce::uint8) argv[i][k];
+                shown << (byte >= 0x20 && byte < 0x7f ? juce::String::charToString ((juce::juce_wchar) byte)
+                                                      : "\\x" + juce::String::toHexString (byte).paddedLeft ('0', 2));
+            }
+
+            throw RenderError ("argument " + juce::String (i) + " is not valid UTF-8 (names and values must be UTF-8 text): '" + shown + "'");
+        }
+
+        arguments.add (juce::String::fromUTF8 (argv[i], (int) length));
+    }
+
+    return arguments;
 }
 
 RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory)

@@ -29,6 +29,11 @@ struct RenderOptions
     bool isBatch() const     { return outDir != juce::File(); }
 };
 
+/** main's arguments, without the program name, as text. Throws RenderError for one that
+    is not UTF-8: JUCE's files and strings hold names as UTF-8 text, so bytes that are
+    not could not name the file they name. */
+juce::StringArray argumentsFrom (int argc, const char* const* argv);
+
 /** Reads the arguments (without the program name); relative paths are taken from
     workingDirectory. Throws RenderError for anything it cannot make sense of. */
 RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory);

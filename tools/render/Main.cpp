@@ -11,6 +11,7 @@
 #include "CommandLine.h"
 #include "FactoryBank.h"
 #include "FileRender.h"
+#include "Interruption.h"
 #include "OutputFiles.h"
 #include "ParameterText.h"
 #include "ProgressBar.h"
@@ -24,13 +25,6 @@
 namespace
 {
     constexpr double progressBarMinSeconds = 4.0;
-
-    volatile std::sig_atomic_t interrupted = 0;
-
-    void onInterrupt (int)
-    {
-        interrupted = 1;
-    }
 
     bool isSameFile (const juce::File& a, const juce::File& b)
     {
@@ -134,7 +128,7 @@ namespace
             render.render (outputs, [&] (double done)
                                     {
                                         progressBar.update (done);
-                                        return interrupted == 0;
+                                        return Interruption::requested() == 0;
                                     });
         }
 
@@ -145,7 +139,7 @@ namespace
         if (options.saveStateFile != juce::File())
             outputs.write (options.saveStateFile, state);
 
-        if (interrupted != 0)
+        if (Interruption::requested() != 0)
             throw RenderError ("interrupted");
 
         outputs.commit();
@@ -160,7 +154,7 @@ namespace
     int renderBatch (const RenderOptions& options, const RenderSettings& settings, const juce::MemoryBlock& state)
     {
         const auto numJobs = options.jobs > 0 ? options.jobs : juce::jmax (1, (int) std::thread::hardware_concurrency());
-        const auto numFailed = BatchRender (options, settings, batchItems (options), interrupted).run (numJobs);
+        const auto numFailed = BatchRender (options, settings, batchItems (options), Interruption::requested()).run (numJobs);
 
         // The state describes the settings every file was rendered with; it is written
         // only when all of them were, like the outputs of a single render.
@@ -210,9 +204,6 @@ namespace
 
         const auto state = stateOf (processor);
 
-        for (auto signal : { SIGINT, SIGTERM, SIGHUP })
-            std::signal (signal, onInterrupt);
-
         if (options.isBatch())
             return renderBatch (options, settings, state);
 
@@ -234,18 +225,14 @@ int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
-    juce::StringArray arguments;
-
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
     // Past a file size limit, writing fails with an error the run reports and cleans up
     // after, instead of the signal ending the program with its temporary files in place.
     std::signal (SIGXFSZ, SIG_IGN);
+    Interruption::install();
 
     try
     {
-        return run (parseCommandLine (arguments, juce::File::getCurrentWorkingDirectory()));
+        return run (parseCommandLine (argumentsFrom (argc, argv), juce::File::getCurrentWorkingDirectory()));
     }
     catch (const RenderError& error)
     {

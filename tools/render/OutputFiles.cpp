@@ -1,4 +1,5 @@
 #include "OutputFiles.h"
+#include "Interruption.h"
 #include "RenderError.h"
 
 #include <cerrno>
@@ -16,17 +17,33 @@ namespace
         return juce::String (std::strerror (errno));
     }
 
-    /** A name for a file beside the target that no one else is using. */
+    /** The longest file name the target's folder takes, in bytes. */
+    size_t longestNameIn (const juce::File& folder)
+    {
+        const auto longest = ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+        return longest > 0 ? (size_t) longest : 255;
+    }
+
+    /** A name for a file beside the target that no one else is using. The target's name
+        is shortened in it where the additions would make it longer than the folder takes. */
     juce::File hiddenNameFor (const juce::File& target)
     {
+        // Room for the dot, "_temp", the random number and a count getNonexistentChildFile may add.
+        constexpr size_t additions = 1 + 5 + 8 + 8;
+        const auto extension = target.getFileExtension();
+        auto stem = target.getFileNameWithoutExtension();
+
+        while (stem.isNotEmpty() && stem.getNumBytesAsUTF8() + extension.getNumBytesAsUTF8() + additions > longestNameIn (target.getParentDirectory()))
+            stem = stem.dropLastCharacters (1);
+
         // Renders on several threads ask at once, and the shared Random is not thread-safe.
         static std::mutex randomLock;
         const std::lock_guard<std::mutex> lock (randomLock);
 
         return target.getParentDirectory()
-                     .getNonexistentChildFile ("." + target.getFileNameWithoutExtension() + "_temp"
+                     .getNonexistentChildFile ("." + stem + "_temp"
                                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()),
-                                               target.getFileExtension(), false);
+                                               extension, false);
     }
 }
 
@@ -36,7 +53,18 @@ struct OutputFiles::Pending
     juce::File target;
     int descriptor = -1;
     juce::File name;        // empty while the file has no name
+    std::unique_ptr<Interruption::RemovedIfEndedAtOnce> nameRemoval;
     bool failed = false;
+
+    void setName (const juce::File& newName)
+    {
+        nameRemoval.reset();
+
+        if (newName != juce::File())
+            nameRemoval = std::make_unique<Interruption::RemovedIfEndedAtOnce> (newName);
+
+        name = newName;
+    }
 
     ~Pending()
     {
@@ -145,14 +173,14 @@ std::unique_ptr<juce::OutputStream> OutputFiles::create (const juce::File& targe
     // Some file systems cannot make a file without a name.
     if (file->descriptor < 0)
     {
-        file->name = hiddenNameFor (target);
+        file->setName (hiddenNameFor (target));
         file->descriptor = ::open (file->name.getFullPathName().toRawUTF8(),
                                    O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, newFileMode);
 
         if (file->descriptor < 0)
         {
             const auto error = errorText();
-            file->name = juce::File();
+            file->setName ({});
             throw RenderError ("cannot write " + target.getFullPathName() + ": " + error);
         }
     }
@@ -183,19 +211,23 @@ void OutputFiles::commit()
         if (file->name == juce::File())
         {
             // A file without a name gets one through its descriptor's entry in /proc.
+            // Named for the handler's removal before the name exists, so that no moment is left out.
             const auto name = hiddenNameFor (file->target);
             const auto descriptorPath = "/proc/self/fd/" + juce::String (file->descriptor);
+            file->setName (name);
 
             if (::linkat (AT_FDCWD, descriptorPath.toRawUTF8(), AT_FDCWD, name.getFullPathName().toRawUTF8(), AT_SYMLINK_FOLLOW) != 0)
-                throw RenderError ("cannot move the finished file into place: " + where + ": " + errorText());
-
-            file->name = name;
+            {
+                const auto error = errorText();
+                file->setName ({});
+                throw RenderError ("cannot move the finished file into place: " + where + ": " + error);
+            }
         }
 
         if (::rename (file->name.getFullPathName().toRawUTF8(), where.toRawUTF8()) != 0)
             throw RenderError ("cannot move the finished file into place: " + where + ": " + errorText());
 
-        file->name = juce::File();
+        file->setName ({});
     }
 
     pending.clear();
@@ -213,4 +245,8 @@ void checkOutputPath (const juce::File& target, const juce::String& what)
 
     if (! folder.hasWriteAccess())
         throw RenderError (what + " folder is not writable: " + folder.getFullPathName());
+
+    if ((size_t) target.getFileName().getNumBytesAsUTF8() > longestNameIn (folder))
+        throw RenderError (what + " name is longer than its folder takes (" + juce::String ((juce::int64) longestNameIn (folder))
+                           + " bytes): " + target.getFullPathName());
 }

@@ -6,6 +6,9 @@
 #include "support/QuietRun.h"
 
 #include <csignal>
+#include <cstring>
+#include <optional>
+#include <sys/stat.h>
 
 namespace
 {
@@ -23,6 +26,52 @@ namespace
     {
         for (size_t i = 0; i < 4; ++i)
             file[offset + i] = (char) ((size >> (8 * i)) & 0xff);
+    }
+
+    /** Starts a program, its output going to the log file, without waiting for it. */
+    pid_t startInBackground (const juce::StringArray& command, const juce::File& log)
+    {
+        std::vector<std::string> words;
+
+        for (const auto& word : command)
+            words.push_back (word.toStdString());
+
+        auto argv = argumentVectorOf (words);
+        const auto logPath = log.getFullPathName().toStdString();
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+
+        pid_t process = 0;
+
+        if (posix_spawn (&process, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            process = 0;
+
+        posix_spawn_file_actions_destroy (&actions);
+        return process;
+    }
+
+    /** The process's wait status once it has ended, or nothing if it is still running
+        after timeoutMs (it is then killed). */
+    std::optional<int> waitForEnd (pid_t process, int timeoutMs)
+    {
+        int status = 0;
+
+        for (int waited = 0; ::waitpid (process, &status, WNOHANG) == 0; waited += 5)
+        {
+            if (waited >= timeoutMs)
+            {
+                ::kill (process, SIGKILL);
+                ::waitpid (process, &status, 0);
+                return {};
+            }
+
+            juce::Thread::sleep (5);
+        }
+
+        return status;
     }
 
     juce::StringArray linesOf (const juce::String& text)
@@ -306,4 +355,103 @@ TEST_F (RenderFailsPartWay, WhenItIsKilledItLeavesEveryFileAsItWas)
     ASSERT_TRUE (caught) << "the render never began writing";
     ASSERT_TRUE (WIFSIGNALED (status)) << "the render ended before it was killed";
     EXPECT_TRUE (folder.snapshot() == before) << "files were left or changed";
+}
+
+TEST_F (RenderFailsPartWay, SignalsWhileItWritesLeaveEveryFileAsItWas)
+{
+    // A SIGINT stops it at the next block, with its one line; SIGTERM and SIGHUP end it
+    // at once, and the files it was writing vanish with it.
+    for (const auto signal : { SIGINT, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE (strsignal (signal));
+        const juce::TemporaryFile log;
+        const auto process = startInBackground (arguments ("3600"), log.getFile());
+        ASSERT_NE (process, 0);
+
+        auto caught = false;
+
+        for (int attempt = 0; attempt < 6000 && ! caught; ++attempt)
+        {
+            caught = hasBegunWriting (process);
+
+            if (! caught)
+                juce::Thread::sleep (5);
+        }
+
+        ::kill (process, signal);
+        const auto status = waitForEnd (process, 10000);
+
+        ASSERT_TRUE (caught) << "the render never began writing";
+        ASSERT_TRUE (status.has_value()) << "still running 10 s after the signal";
+
+        if (signal == SIGINT)
+        {
+            EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 1) << "status " << *status;
+            EXPECT_EQ (log.getFile().loadFileAsString(), "ondravell-render: interrupted\n");
+        }
+        else
+        {
+            EXPECT_TRUE (WIFSIGNALED (*status) && WTERMSIG (*status) == signal) << "status " << *status;
+        }
+
+        EXPECT_TRUE (folder.snapshot() == before) << "files were left or changed";
+    }
+}
+
+TEST (RenderSignals, ARunStuckWhereNoBlockEndsIsEndedBySigtermSighupOrASecondSigint)
+{
+    // Opening a named pipe that nothing writes to never returns, as a reader stuck inside
+    // JUCE would not: the flag a first SIGINT sets is never read there.
+    struct Case { std::vector<int> signals; };
+    const Case cases[] = { { { SIGINT, SIGINT } }, { { SIGTERM } }, { { SIGHUP } } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (strsignal (c.signals.front())) + " x" + juce::String ((int) c.signals.size()));
+
+        ScratchFolder pipeFolder, outputs;
+        const auto pipe = pipeFolder / "in.wav";
+        ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+        auto command = renderCommand();
+        command.addArray ({ pipe.getFullPathName(), (outputs / "out.wav").getFullPathName() });
+        const juce::TemporaryFile log;
+        const auto process = startInBackground (command, log.getFile());
+        ASSERT_NE (process, 0);
+
+        const auto wchan = juce::File ("/proc/" + juce::String (process) + "/wchan");
+        auto stuck = false;
+
+        for (int attempt = 0; attempt < 2000 && ! stuck; ++attempt)
+        {
+            stuck = wchan.loadFileAsString() == "wait_for_partner";
+
+            if (! stuck)
+                juce::Thread::sleep (5);
+        }
+
+        if (! stuck)
+            ::kill (process, SIGKILL);
+
+        ASSERT_TRUE (stuck) << "the render never got stuck opening the pipe";
+
+        for (size_t i = 0; i < c.signals.size(); ++i)
+        {
+            if (i > 0)
+            {
+                juce::Thread::sleep (200);
+                int status = 0;
+                EXPECT_EQ (::waitpid (process, &status, WNOHANG), 0) << "a first SIGINT ended the run";
+            }
+
+            ::kill (process, c.signals[i]);
+        }
+
+        const auto status = waitForEnd (process, 5000);
+
+        ASSERT_TRUE (status.has_value()) << "still running 5 s after the signal";
+        EXPECT_TRUE (WIFSIGNALED (*status) && WTERMSIG (*status) == c.signals.back()) << "status " << *status;
+        EXPECT_EQ (log.getFile().loadFileAsString(), "ondravell-render: interrupted\n");
+        EXPECT_TRUE (outputs.snapshot().empty()) << "a file was left";
+    }
 }

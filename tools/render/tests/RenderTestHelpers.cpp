@@ -4,6 +4,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <csignal>
 #include <cstdlib>
 
 namespace
@@ -65,6 +66,57 @@ ToolRun runTool (const juce::StringArray& arguments)
     auto command = renderCommand();
     command.addArray (arguments);
     return runCommand (command);
+}
+
+RawRun runToolWithBytes (const std::vector<std::string>& arguments, int timeoutMs)
+{
+    std::vector<std::string> command;
+
+    for (const auto& part : renderCommand())
+        command.push_back (part.toStdString());
+
+    command.insert (command.end(), arguments.begin(), arguments.end());
+    auto argv = argumentVectorOf (command);
+
+    const juce::TemporaryFile log ("ondravell-render.log");
+    const auto logPath = log.getFile().getFullPathName().toStdString();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+
+    RawRun run;
+    pid_t child = 0;
+
+    if (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+    {
+        posix_spawn_file_actions_destroy (&actions);
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return run;
+    }
+
+    posix_spawn_file_actions_destroy (&actions);
+    int status = 0;
+
+    for (auto waited = 0; ::waitpid (child, &status, WNOHANG) == 0; waited += 10)
+    {
+        if (waited > timeoutMs)
+        {
+            ::kill (child, SIGKILL);
+            ::waitpid (child, &status, 0);
+            ADD_FAILURE() << "still running after " << timeoutMs << " ms: killed";
+            return run;
+        }
+
+        juce::Thread::sleep (10);
+    }
+
+    run.exited = WIFEXITED (status);
+    run.exitCode = run.exited ? WEXITSTATUS (status) : -1;
+    run.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
+    run.errors = log.getFile().loadFileAsString();
+    return run;
 }
 
 ToolRun runCommand (const juce::StringArray& command)

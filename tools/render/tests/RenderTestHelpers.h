@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 //==============================================================================
 /** A fresh folder for one test, deleted with everything in it afterwards. */
@@ -34,6 +35,19 @@ struct ToolRun
 
 /** Runs a command (the program first) and collects what it printed. */
 ToolRun runCommand (const juce::StringArray& command);
+
+/** How a run of ondravell-render ended that was started with arguments as bytes. */
+struct RawRun
+{
+    bool exited = false;            // false when a signal ended it
+    int exitCode = -1;
+    int signal = 0;                 // the signal that ended it, if one did
+    juce::String errors;            // stdout and stderr together
+};
+
+/** Runs ondravell-render with arguments given as bytes, as a shell passes them: they
+    need not be text. A run still going after timeoutMs is killed and counts as a failure. */
+RawRun runToolWithBytes (const std::vector<std::string>& arguments, int timeoutMs = 60000);
 
 /** How to start ondravell-render: the program, under the build's emulator when the build
     is for another architecture (the process of a test then cannot start it directly). */
