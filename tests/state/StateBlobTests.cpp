@@ -1,5 +1,6 @@
 #include "support/FreshState.h"
 #include "support/ProcessorFixture.h"
+#include "state/XmlTextCheck.h"
 
 #include <cstring>
 
@@ -155,7 +156,18 @@ TEST (StateBlob, IgnoresEverythingElse)
    strings; they are refused like any other unreadable state, and nothing changes. */
 TEST (HostileState, TextTheXmlParserMishandlesIsRefused)
 {
-    const char* const texts[] = {
+    // Each level of nesting is a level of recursion in the parser: a hundred thousand
+    // overflow an 8 MB stack. After a stray quote the parser ends the element and reads
+    // on, so the levels behind one are no quoted value.
+    std::string levels;
+
+    for (int level = 0; level < 100000; ++level)
+        levels += "<a>";
+
+    const auto deeplyNested = "<ONDRAVELL MIX=\"0.5\">" + levels;
+    const auto nestedBehindAStrayQuote = "<ONDRAVELL MIX=\"0.5\"><b \">" + levels + "\"/>";
+
+    const std::string texts[] = {
         "<ONDRAVELL MIX=\"0.5\"><c>&#x",                         // a reference cut off at the end of the data
         "<ONDRAVELL MIX=\"0.5\"><?pi?>text</ONDRAVELL>",         // an instruction inside the element, then text
         "<ONDRAVELL MIX=\"0.5\"/>\xc1\x81",                       // an overlong UTF-8 form
@@ -164,18 +176,20 @@ TEST (HostileState, TextTheXmlParserMishandlesIsRefused)
         "<ONDRAVELL MIX=\"0.5\">&<c>&#x;</ONDRAVELL>",            // an unknown name that the parser parses again
         "<!DOCTYPE d [<!ENTITY e \"<c>&#x\">]><ONDRAVELL MIX=\"0.5\">&e;</ONDRAVELL>",
         "<ONDRAVELL MIX=\"0.5\">&#xD800;</ONDRAVELL>",           // a reference to no character
+        deeplyNested,
+        nestedBehindAStrayQuote,
     };
 
-    for (const auto* text : texts)
+    for (const auto& text : texts)
     {
-        SCOPED_TRACE (juce::String (juce::CharPointer_UTF8 (text)).quoted());
+        SCOPED_TRACE (juce::String::fromUTF8 (text.data(), (int) juce::jmin (text.size(), (size_t) 80)).quoted());
 
         OndravellAudioProcessor processor;
         HostNotificationCounter host;
         processor.addListener (&host);
         processor.parametersChanged = false;
 
-        const auto blob = blobFromText (juce::String::fromUTF8 (text, (int) std::strlen (text)));
+        const auto blob = StateBlob::frame (text.data(), text.size());
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
 
         EXPECT_FALSE (processor.parametersChanged);
@@ -187,10 +201,14 @@ TEST (HostileState, TextTheXmlParserMishandlesIsRefused)
 
 TEST (HostileState, WellFormedTextAroundTheElementIsStillAccepted)
 {
-    // A declaration, a comment, children, text, references and non-ASCII text are not
-    // ours, but they are XML, and the element's attributes count.
+    // A declaration, a comment, children nested as deep as is let through, text,
+    // references and non-ASCII text are not ours, but they are XML, and the element's
+    // attributes count.
     const auto text = juce::String::fromUTF8 ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- saved -->"
-                                              "<ondravell MIX=\"0.5\"><child a=\"1\"/>caf\xc3\xa9 &amp; &#x41;</ondravell>");
+                                              "<ondravell MIX=\"0.5\"><child a=\"1\" b='<c><c>'/>caf\xc3\xa9 &amp; &#x41;"
+                                              "<![CDATA[<c><c>]]><!-- <c><c> -->")
+                    + juce::String::repeatedString ("<n>", XmlTextCheck::maxNestingDepth - 1)
+                    + juce::String::repeatedString ("</n>", XmlTextCheck::maxNestingDepth - 1) + "</ondravell>";
     OndravellAudioProcessor processor;
     processor.parametersChanged = false;
 

@@ -2,6 +2,7 @@
 
 #include "ParameterText.h"
 #include "Plot.h"
+#include "state/StateBlob.h"
 
 #include <regex>
 
@@ -226,6 +227,7 @@ protected:
         writeWav (folder / "three.wav", makeHits (3, 4000, rate, 2), rate, 16);
         (folder / "text.wav").replaceWithText ("not audio at all\n");
         (folder / "garbage.state").replaceWithText ("<ONDRAVELL RELEASE=\"0.5\"/>");
+        (folder / "nested.state").replaceWithData (deeplyNestedState.getData(), deeplyNestedState.getSize());
         (folder / "in.wav").createSymbolicLink (folder / "link.wav", true);
         (folder / "huge-samples.aiff").replaceWithData (hugeSampleAiff, sizeof (hugeSampleAiff));
         (folder / "mask-for-one.wav").replaceWithData (maskForOneChannelWav, sizeof (maskForOneChannelWav));
@@ -268,6 +270,9 @@ protected:
         'C','O','M','M', 0,0,0,18, 0,1, 0,0,0,4, 0,16, 0x40,0x0e,0xac,0x44,0,0,0,0,0,0,
         'S','S','N','D', 0,0,0,16, 0,0,0,0, 0,0,0,0, 1,2,3,4,5,6,7,8
     };
+
+    // A state of 100,000 nested elements, which overflows an 8 MB stack in JUCE's XML parser.
+    const juce::MemoryBlock deeplyNestedState = StateBlob::frame ("<ONDRAVELL>" + juce::String::repeatedString ("<a>", 100000));
 
     ScratchFolder folder;
 };
@@ -313,6 +318,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderBadInput, testing::Values (
     BadInputCase { "no output folder",     { "{dir}/in.wav", "{dir}/nowhere/out.wav" },                    "folder does not exist" },
     BadInputCase { "no plot folder",       { "--plot", "{dir}/nowhere/p.png", "{dir}/in.wav", "{dir}/out.wav" }, "folder does not exist" },
     BadInputCase { "state not ours",       { "--state", "{dir}/garbage.state", "{dir}/in.wav", "{dir}/out.wav" }, "not an Ondravell saved state" },
+    BadInputCase { "state nested deeply",  { "--state", "{dir}/nested.state", "{dir}/in.wav", "{dir}/out.wav" }, "not an Ondravell saved state" },
     BadInputCase { "state endless",        { "--state", "/dev/zero", "{dir}/in.wav", "{dir}/out.wav" },    "not an Ondravell saved state" },
     BadInputCase { "bits",                 { "--bits", "8", "{dir}/in.wav", "{dir}/out.wav" },             "invalid --bits '8'" },
     BadInputCase { "block size",           { "--block-size", "0", "{dir}/in.wav", "{dir}/out.wav" },       "invalid --block-size '0'" },
