@@ -8,11 +8,12 @@
       programs ('FxBk') go to setParameter, each program selected first;
     - any other input goes to effSetChunk as a project's chunk and as a program's.
 
-    Checks: nothing crashes or reads outside the data; once the chunk the plug-in
-    writes has been restored, it writes the same bytes again.
+    Checks: nothing crashes or reads outside the data; the chunk the plug-in then
+    writes restores the values it held (RestoreCheck.h).
 */
 
 #include "BareVst2Host.h"
+#include "RestoreCheck.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -39,6 +41,23 @@ namespace
         }();
 
         return *theInstance;
+    }
+
+    const std::string& defaults()
+    {
+        static const auto chunk = BareVst2::Instance().getChunk (false);
+        return chunk;
+    }
+
+    std::vector<double> parameterValues (BareVst2::Instance& plugin)
+    {
+        auto& effect = plugin.getEffect();
+        std::vector<double> values;
+
+        for (VstInt32 i = 0; i < effect.numParams; ++i)
+            values.push_back ((double) effect.getParameter (&effect, i));
+
+        return values;
     }
 
     std::uint32_t bigEndianAt (const std::string& bytes, std::size_t offset)
@@ -135,19 +154,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         plugin.setChunk (bytes, true);
     }
 
-    // Saved once, the state holds what the plug-in took from the input (a value
-    // that is not a number included, which is saved as such and restored as 0);
-    // restored and saved again, it must from then on give back the same bytes.
-    auto saved = plugin.getChunk (false);
+    // What it saves must bring back what it holds, to within single-precision
+    // rounding, also after it has held another state in between.
+    const auto held = parameterValues (plugin);
+    const auto saved = plugin.getChunk (false);
+    plugin.setChunk (defaults(), false);
     plugin.setChunk (saved, false);
-    saved = plugin.getChunk (false);
-    plugin.setChunk (saved, false);
-
-    if (plugin.getChunk (false) != saved)
-    {
-        std::fprintf (stderr, "\nthe chunk the plug-in saved does not restore to itself\n");
-        std::abort();
-    }
+    checkRestored (held, parameterValues (plugin));
 
     return 0;
 }

@@ -5,16 +5,18 @@
     own setState. Some inputs come in a stream that does not tell its size, which
     the wrapper reads another way.
 
-    Checks: nothing crashes or reads outside the data; once the state the
-    component writes has been restored, it writes the same bytes again.
+    Checks: nothing crashes or reads outside the data; the state the component
+    then writes restores the values it held (RestoreCheck.h).
 */
 
 #include "BareVst3Host.h"
+#include "RestoreCheck.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -42,6 +44,23 @@ namespace
 
         return *theInstance;
     }
+
+    const std::string& defaults()
+    {
+        static const auto state = BareVst3::Instance (*BuiltPlugins::vst3Factory()).getState();
+        return state;
+    }
+
+    /** The values the controller shows, which it takes from the component's state. */
+    std::vector<double> parameterValues (BareVst3::Instance& plugin)
+    {
+        std::vector<double> values;
+
+        for (const auto id : plugin.getParameterIds())
+            values.push_back (plugin.getController().getParamNormalized (id));
+
+        return values;
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
@@ -57,19 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     BareVst3::ByteStream forController (bytes);
     plugin.getController().setState (&forController);
 
-    // Saved once, the state holds what the plug-in took from the input (a value
-    // that is not a number included, which is saved as such and restored as 0);
-    // restored and saved again, it must from then on give back the same bytes.
-    auto saved = plugin.getState();
+    // What it saves must bring back what it holds, to within single-precision
+    // rounding, also after it has held another state in between.
+    const auto held = parameterValues (plugin);
+    const auto saved = plugin.getState();
+    plugin.setState (defaults());
     plugin.setState (saved);
-    saved = plugin.getState();
-    plugin.setState (saved);
-
-    if (plugin.getState() != saved)
-    {
-        std::fprintf (stderr, "\nthe state the plug-in saved does not restore to itself\n");
-        std::abort();
-    }
+    checkRestored (held, parameterValues (plugin));
 
     return 0;
 }
