@@ -155,6 +155,29 @@ TEST_P (Vst3StateRestore, KeepsTheLastGoodStateAndLoadsTheNext)
 INSTANTIATE_TEST_SUITE_P (DamagedStates, Vst3StateRestore, ::testing::ValuesIn (vst3Cases),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
+// The wrapper keeps its bypass in the trailer: a state saved bypassed comes back
+// bypassed in another instance, byte for byte.
+TEST (Vst3StateRestore, BringsBackTheWrappersBypass)
+{
+    auto* factory = BuiltPlugins::vst3Factory();
+    ASSERT_NE (factory, nullptr) << "cannot load " << BuiltPlugins::vst3Binary();
+
+    BareVst3::Instance bypassed (*factory), other (*factory);
+    ASSERT_TRUE (bypassed.isValid() && other.isValid());
+    ASSERT_TRUE (bypassed.start (48000.0, 64));
+
+    float left[64] = {}, right[64] = {};
+    bypassed.inputChanges.add (bypassed.getBypassId(), 0, 1.0);
+    bypassed.process (left, right, 64);
+
+    const auto saved = bypassed.getState();
+    ASSERT_NE (saved, other.getState());
+
+    ASSERT_EQ (other.setState (saved), BareVst3::kResultTrue);
+    EXPECT_EQ (other.getState(), saved);
+    EXPECT_EQ (other.getController().getParamNormalized (other.getBypassId()), 1.0);
+}
+
 //==============================================================================
 namespace
 {
