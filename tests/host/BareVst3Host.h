@@ -545,6 +545,23 @@ namespace BareVst3
             return result;
         }
 
+        /** A call with no audio, as hosts make to hand over parameter changes while
+            the transport is stopped. */
+        tresult flushParameters()
+        {
+            Vst::ProcessData data {};
+            data.processMode = Vst::kRealtime;
+            data.symbolicSampleSize = Vst::kSample32;
+            data.inputParameterChanges = &inputChanges;
+            data.outputParameterChanges = &outputChanges;
+            data.processContext = &context;
+
+            outputChanges.clear();
+            const auto result = processor->process (data);
+            inputChanges.clear();
+            return result;
+        }
+
         ParameterChanges inputChanges, outputChanges;
         EventList events;
 

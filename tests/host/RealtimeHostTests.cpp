@@ -105,6 +105,13 @@ TEST (RealtimeThroughTheWrappers, Vst3ProcessAllocatesNothingAfterItsFirstCall)
             ScopedAllocationCounter counter;
             EXPECT_EQ (instance.process (block.left.data(), block.right.data(), numSamples), BareVst3::kResultTrue);
 
+            // Now and then a call without audio that only hands over a change.
+            if (b % 10 == 5)
+            {
+                instance.inputChanges.add (parameterIds[(size_t) b % parameterIds.size()], 0, automationValue (b, 0));
+                EXPECT_EQ (instance.flushParameters(), BareVst3::kResultTrue);
+            }
+
             if (b > 0)
                 allocations += counter.getCount();
         }

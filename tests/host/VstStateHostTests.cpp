@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ namespace
         std::function<std::string (const Vst3Parts&)> make;
         bool sizedStream = true;
     };
+
+    // What the test's listing shows of a case (CTest's names come from it).
+    void PrintTo (const Vst3Case& testCase, std::ostream* out)     { *out << testCase.name; }
 
     // A tree as the wrapper reads it, whose children nest this deep.
     std::string deeplyNestedTree (int depth)
@@ -187,6 +191,8 @@ namespace
         std::function<std::string()> make;
         bool program;   // as from an .fxp (the current program's chunk), else a project's or an .fxb's
     };
+
+    void PrintTo (const Vst2Case& testCase, std::ostream* out)     { *out << testCase.name; }
 
     std::string blobWithLength (std::uint32_t length)
     {
