@@ -8,6 +8,17 @@ if (TARGET Ondravell_VST)
     set_target_properties (Ondravell_VST PROPERTIES PREFIX "")
 endif()
 
+# In the sanitizer trees the plug-in modules leave the sanitizers' runtime (and
+# libFuzzer's coverage hooks) to the program that loads them, a sanitized test or
+# fuzzer, as every sanitized library does: JUCE's --no-undefined is lifted there.
+if (ONDRAVELL_SANITIZERS)
+    foreach (kind IN ITEMS VST VST3)
+        if (TARGET Ondravell_${kind})
+            target_link_options (Ondravell_${kind} PRIVATE -Wl,-z,undefs)
+        endif()
+    endforeach()
+endif()
+
 # JUCE gives only the standalone application a version resource. The plug-in
 # libraries get the same one, made by JUCE's own tool from the same identity.
 if (CMAKE_SYSTEM_NAME STREQUAL "Windows")
@@ -52,3 +63,38 @@ if (TARGET Ondravell_VST)
              LIBRARY DESTINATION "${ONDRAVELL_VST_INSTALL_DIR}"
              COMPONENT plugins)
 endif()
+
+#==============================================================================
+# A program that loads the built VST3 and VST 2.4 binaries from outside (a test or
+# a fuzzer with a host of its own, tests/host/BareVst3Host.h and BareVst2Host.h):
+# the binaries are built first, their paths come in as definitions (BuiltPlugins.h),
+# and the host side sees only the plug-in interfaces (the VST3 SDK's headers that
+# JUCE bundles, our VST 2 layer) and dlopen.
+function (ondravell_load_built_vst_plugins target)
+    add_dependencies (${target} Ondravell_VST3 Ondravell_VST)
+
+    target_compile_definitions (${target} PRIVATE
+        ONDRAVELL_VST3_BUNDLE="$<GENEX_EVAL:$<TARGET_PROPERTY:Ondravell_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
+        ONDRAVELL_VST3_ARCHITECTURE_FOLDER="${JUCE_TARGET_ARCHITECTURE}-linux"
+        ONDRAVELL_VST2_PLUGIN="$<TARGET_FILE:Ondravell_VST>"
+        ONDRAVELL_LV2_BUNDLE="${ondravell_lv2_bundle}"
+        ONDRAVELL_LV2_URI="${ondravell_lv2_uri}")
+
+    target_include_directories (${target} PRIVATE
+        "${PROJECT_SOURCE_DIR}/tests" "${PROJECT_SOURCE_DIR}/tests/host" "${PROJECT_SOURCE_DIR}/sdk/vst2")
+    target_include_directories (${target} SYSTEM PRIVATE
+        $<TARGET_PROPERTY:juce::juce_vst3_headers,INTERFACE_INCLUDE_DIRECTORIES>)
+    target_link_libraries (${target} PRIVATE ${CMAKE_DL_LIBS})
+
+    # fst, behind our VST 2 layer, prints #warning notes that cannot be silenced
+    # from inside the layer.
+    target_compile_options (${target} PRIVATE -Wno-cpp)
+
+    # JUCE declares the VST 2 records inside a namespace of its own, so the entry
+    # point's and the dispatcher's types differ from the host's by that name alone
+    # (the same C layout): clang's check of calls through function pointers would
+    # stop at the first call.
+    if (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND "undefined" IN_LIST ONDRAVELL_SANITIZERS)
+        target_compile_options (${target} PRIVATE -fno-sanitize=function)
+    endif()
+endfunction()

@@ -11,10 +11,18 @@
 #   AudioFileFuzzer      arbitrary WAV, AIFF and FLAC files opened and read as ondravell-render does
 #   RenderStateFuzzer    arbitrary files read and applied as ondravell-render's --state
 #   RenderArgumentsFuzzer  arbitrary command lines read by ondravell-render's own argument code
+#   Vst3StateFuzzer      arbitrary VST3 states restored through the built (sanitized) VST3's
+#                        setState, JUCE's wrapper and all, and the controller's
+#   Vst2StateFuzzer      arbitrary chunks, .fxp and .fxb files restored through the built
+#                        VST 2.4 plug-in's effSetChunk (and setParameter for lists of values)
 # Usage: scripts/fuzz.sh [seconds]      e.g. scripts/fuzz.sh 3600 for a long run.
 #        scripts/fuzz.sh --ci            a fixed seed and a fixed number of inputs per target
 #                                        (about a minute each here), so that a run that passed
 #                                        once passes again: CI must not turn red by chance.
+# Each fuzzer runs with a 1 MB stack (ulimit -s 1024), so that deep recursion shows
+# with inputs -max_len allows (an 8 MB stack needs states far longer), and under a
+# 1 GB limit for any one allocation (-malloc_limit_mb), so that a size taken from
+# the data is caught when it is allocated rather than when memory runs out.
 # A crash or a broken check stops the run and fails the script; the input that did
 # it is left in build-asan/artifacts/. Inputs that reached new code are kept in
 # build-asan/corpus/ and picked up again by the next run.
@@ -34,7 +42,8 @@ configure_sanitized_build asan
 build_dir=$(sanitized_build_dir asan)
 
 scripts/with-build-lock.sh cmake --build "$build_dir" -j "$jobs" --target StateFuzzer ParameterTextFuzzer \
-    Lv2StateFuzzer Lv2RunFuzzer AudioFileFuzzer RenderStateFuzzer RenderArgumentsFuzzer
+    Lv2StateFuzzer Lv2RunFuzzer AudioFileFuzzer RenderStateFuzzer RenderArgumentsFuzzer \
+    Vst3StateFuzzer Vst2StateFuzzer
 
 sanitizer_environment "$PWD"
 export ASAN_OPTIONS="detect_leaks=1"
@@ -56,9 +65,9 @@ run_fuzzer() {
 
     echo "== $target for $budget_text"
     # New inputs go to the first directory; the committed seeds are only read.
-    if ! "$build_dir/tests/fuzz/$target" "$corpus" "$seeds" \
-            "${budget[@]}" -timeout=10 -rss_limit_mb=4096 -print_final_stats=1 \
-            -artifact_prefix="$build_dir/artifacts/$target-" "$@" > "$log" 2>&1; then
+    if ! (ulimit -s 1024 && exec "$build_dir/tests/fuzz/$target" "$corpus" "$seeds" \
+            "${budget[@]}" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=1024 -print_final_stats=1 \
+            -artifact_prefix="$build_dir/artifacts/$target-" "$@") > "$log" 2>&1; then
         tail -n 80 "$log"
         echo "$target FAILED after $(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || echo '?') inputs; see $log" >&2
         exit 1
@@ -77,5 +86,10 @@ run_fuzzer Lv2RunFuzzer tests/fuzz/corpus/lv2-run 40000 -max_len=256
 run_fuzzer AudioFileFuzzer tests/fuzz/corpus/audio-file 25000 -max_len=8192 -dict=tests/fuzz/audio.dict
 run_fuzzer RenderStateFuzzer tests/fuzz/corpus/state 150000 -max_len=4096 -dict=tests/fuzz/state.dict
 run_fuzzer RenderArgumentsFuzzer tests/fuzz/corpus/arguments 300000 -max_len=1024 -dict=tests/fuzz/arguments.dict
+
+# The wrappers' framing words and the state's own, in one dictionary.
+cat tests/fuzz/state.dict tests/fuzz/vst-state.dict > "$build_dir/vst-state.dict"
+run_fuzzer Vst3StateFuzzer tests/fuzz/corpus/vst3-state 70000 -max_len=4096 -dict="$build_dir/vst-state.dict"
+run_fuzzer Vst2StateFuzzer tests/fuzz/corpus/vst2-state 100000 -max_len=4096 -dict="$build_dir/vst-state.dict"
 
 printf '%s\n' "${summary[@]}"

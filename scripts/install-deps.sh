@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config ccache git python3
+    build-essential cmake pkg-config ccache git patch python3
     juce-modules-source
     libfftw3-dev
     libflac-dev

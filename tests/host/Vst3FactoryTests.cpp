@@ -22,6 +22,7 @@
 #include <public.sdk/source/common/memorystream.h>
 
 #include "BuiltVst3Plugin.h"
+#include "VstStateFraming.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,9 @@
 #include <string>
 
 using namespace Steinberg;
+using VstStateFraming::frameAsVst3State;
+using VstStateFraming::vstWHeaderSize;
+using VstStateFraming::bankRecordSize;
 
 namespace
 {
@@ -130,38 +134,6 @@ namespace
              | (std::uint32_t) (std::uint8_t) bytes[offset + 1] << 16
              | (std::uint32_t) (std::uint8_t) bytes[offset + 2] << 8
              | (std::uint32_t) (std::uint8_t) bytes[offset + 3];
-    }
-
-    // What the wrapper puts around the processor's state when it stands in
-    // for a VST 2 build: a 'VstW' header with the bypass state, a 160-byte
-    // 'CcnK'/'FBCh' bank record, then the data itself.
-    constexpr size_t vstWrapperHeaderSize = 16, bankRecordSize = 160;
-
-    std::string frameAsVst3State (const std::string& data)
-    {
-        std::string bytes;
-
-        const auto append32 = [&bytes] (std::uint32_t value)
-        {
-            for (int shift = 24; shift >= 0; shift -= 8)
-                bytes.push_back ((char) ((value >> shift) & 0xff));
-        };
-
-        append32 (0x56737457);  // 'VstW'
-        append32 (8);
-        append32 (1);
-        append32 (0);
-
-        append32 (0x43636e4b);  // 'CcnK'
-        append32 ((std::uint32_t) (bankRecordSize - 8 + data.size()));
-        append32 (0x46424368);  // 'FBCh'
-        append32 (2);
-        append32 (0x4f64566c);  // 'OdVl'
-        append32 (0x10000);
-        bytes.resize (vstWrapperHeaderSize + 156, '\0');
-        append32 ((std::uint32_t) data.size());
-
-        return bytes + data;
     }
 
     //==============================================================================
@@ -351,12 +323,12 @@ TEST_F (Vst3Component, StateIsTheSavedStateInsideTheWrappersFrame)
     const auto blob = BuiltPlugins::freshState();
     const std::string trailerMark ("JUCEPrivateData");
 
-    ASSERT_GT (bytes.size(), vstWrapperHeaderSize + bankRecordSize + blob.size() + trailerMark.size());
+    ASSERT_GT (bytes.size(), vstWHeaderSize + bankRecordSize + blob.size() + trailerMark.size());
 
     EXPECT_EQ (bytes.substr (0, 4), "VstW");
     EXPECT_EQ (bigEndianAt (bytes, 12), 0u) << "not bypassed";
 
-    const auto bank = vstWrapperHeaderSize;
+    const auto bank = vstWHeaderSize;
     EXPECT_EQ (bytes.substr (bank, 4), "CcnK");
     EXPECT_EQ (bytes.substr (bank + 8, 4), "FBCh");
     EXPECT_EQ (bigEndianAt (bytes, bank + 16), 0x4f64566cu) << "'OdVl'";
@@ -382,7 +354,7 @@ TEST_F (Vst3Component, StateRoundTripsThroughGetAndSet)
     ASSERT_EQ (restoreState (*other, frameAsVst3State (moved)), kResultTrue);
 
     const auto afterMove = componentState (*other);
-    EXPECT_NE (afterMove.find ("MIX=\"0.5\""), std::string::npos) << afterMove.substr (vstWrapperHeaderSize + bankRecordSize);
+    EXPECT_NE (afterMove.find ("MIX=\"0.5\""), std::string::npos) << afterMove.substr (vstWHeaderSize + bankRecordSize);
     EXPECT_EQ (afterMove.rfind ("JUCEPrivateData"), afterMove.size() - 15) << "the trailer is written again";
 
     // Its own stored state brings it back exactly, trailer and all.

@@ -1,0 +1,98 @@
+# JUCE's own code, where it must change: the VST3 wrapper is built from a copy of
+# the JUCE modules it comes from, made in the build tree at configure time and
+# changed there by the patches in cmake/juce-patches/ (each says what it mends and
+# why). The system's JUCE is never touched; every other target builds from it.
+#
+#   vst3-state-bounds.patch     juce_audio_plugin_client: the VST3 wrapper's state
+#                               loaders check every length and offset they read
+#   vst3-process-no-copy.patch  juce_audio_processors: no channel-mapping copy (and
+#                               so no allocation) in every process call
+#
+# ONDRAVELL_JUCE_PATCHES=OFF builds the VST3 from the system's JUCE as it is, to
+# see what the patches mend (the state and real-time host tests fail then).
+
+option (ONDRAVELL_JUCE_PATCHES "Build the VST3 wrapper from a patched copy of JUCE's modules (cmake/juce-patches/)" ON)
+
+set (ondravell_juce_patches
+    "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-state-bounds.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-process-no-copy.patch")
+
+# The modules the patches change, and in them the files they change.
+set (ondravell_patched_juce_modules juce_audio_plugin_client juce_audio_processors)
+set (ondravell_patched_juce_files
+    juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
+    juce_audio_processors/format_types/juce_VST3Common.h)
+
+set (ondravell_patched_juce_dir "${CMAKE_BINARY_DIR}/juce-patched/modules")
+
+# Makes the copy and applies the patches, unless a copy made from the same JUCE
+# and the same patches is there already (so that a new configure does not touch
+# the files and rebuild the wrapper).
+function (ondravell_make_patched_juce_copy)
+    find_program (ONDRAVELL_PATCH_PROGRAM patch REQUIRED)
+
+    set (fingerprint "${JUCE_MODULES_DIR};${JUCE_VERSION}")
+
+    foreach (patch_file IN LISTS ondravell_juce_patches)
+        file (SHA256 "${patch_file}" patch_hash)
+        string (APPEND fingerprint ";${patch_hash}")
+    endforeach()
+
+    set (stamp "${ondravell_patched_juce_dir}/../applied-patches.txt")
+
+    if (EXISTS "${stamp}")
+        file (READ "${stamp}" applied)
+
+        if (applied STREQUAL fingerprint)
+            return()
+        endif()
+    endif()
+
+    file (REMOVE_RECURSE "${ondravell_patched_juce_dir}" "${stamp}")
+
+    foreach (module IN LISTS ondravell_patched_juce_modules)
+        file (COPY "${JUCE_MODULES_DIR}/${module}" DESTINATION "${ondravell_patched_juce_dir}")
+    endforeach()
+
+    # JUCE's sources have CRLF line ends, the patches (as git keeps text) LF ones:
+    # the files the patches change get LF ends first, which the compiler does not mind.
+    foreach (source IN LISTS ondravell_patched_juce_files)
+        file (READ "${ondravell_patched_juce_dir}/${source}" text)
+        string (REPLACE "\r\n" "\n" text "${text}")
+        file (WRITE "${ondravell_patched_juce_dir}/${source}" "${text}")
+    endforeach()
+
+    foreach (patch_file IN LISTS ondravell_juce_patches)
+        execute_process (COMMAND "${ONDRAVELL_PATCH_PROGRAM}" -p1 --batch --forward --no-backup-if-mismatch
+                                 -d "${ondravell_patched_juce_dir}" -i "${patch_file}"
+                         RESULT_VARIABLE result
+                         OUTPUT_VARIABLE output
+                         ERROR_VARIABLE output)
+
+        if (NOT result EQUAL 0)
+            message (FATAL_ERROR "Ondravell: ${patch_file} does not apply to JUCE ${JUCE_VERSION} in ${JUCE_MODULES_DIR}:\n${output}")
+        endif()
+    endforeach()
+
+    file (WRITE "${stamp}" "${fingerprint}")
+endfunction()
+
+# The VST3 target compiles the wrapper sources from the copy, and finds the copy's
+# module headers before the system's (the wrapper includes juce_VST3Common.h as
+# <juce_audio_processors/format_types/juce_VST3Common.h>).
+function (ondravell_build_vst3_from_patched_juce)
+    if (NOT ONDRAVELL_JUCE_PATCHES OR NOT TARGET Ondravell_VST3)
+        return()
+    endif()
+
+    ondravell_make_patched_juce_copy()
+
+    get_target_property (wrapper_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    list (TRANSFORM wrapper_sources REPLACE "^${JUCE_MODULES_DIR}/" "${ondravell_patched_juce_dir}/")
+    set_property (TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES ${wrapper_sources})
+
+    target_include_directories (Ondravell_VST3 BEFORE PRIVATE "${ondravell_patched_juce_dir}")
+
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ondravell_juce_patches})
+    message (STATUS "Ondravell: the VST3 is built from JUCE patched by cmake/juce-patches/ (${ondravell_patched_juce_dir})")
+endfunction()
