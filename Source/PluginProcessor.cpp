@@ -1,8 +1,10 @@
 #include "PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "state/StateBlob.h"
-#include "editor/WindowManagerAtoms.h"
 #include "parameters/ParameterTable.h"
+
+#if JUCE_LINUX
+ #include "editor/WindowManagerAtoms.h"
 
 namespace
 {
@@ -12,6 +14,7 @@ namespace
     // binary is loaded.
     [[maybe_unused]] const bool windowManagerAtomsExist = (WindowManagerAtoms::makeSureTheyExist(), true);
 }
+#endif
 
 //==============================================================================
 OndravellAudioProcessor::OndravellAudioProcessor()
@@ -79,7 +82,9 @@ void OndravellAudioProcessor::releaseResources()                {}
 
 juce::AudioProcessorEditor* OndravellAudioProcessor::createEditor()
 {
+   #if JUCE_LINUX
     WindowManagerAtoms::makeSureTheyExist();
+   #endif
     return new OndravellAudioProcessorEditor (*this);
 }
 

@@ -21,6 +21,11 @@
 #include <iostream>
 #include <thread>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <shellapi.h>
+#endif
+
 namespace
 {
     constexpr double progressBarMinSeconds = 4.0;
@@ -210,7 +215,11 @@ namespace
 
         const auto state = stateOf (processor);
 
+       #if JUCE_WINDOWS
+        for (auto signal : { SIGINT, SIGTERM, SIGBREAK })
+       #else
         for (auto signal : { SIGINT, SIGTERM, SIGHUP })
+       #endif
             std::signal (signal, onInterrupt);
 
         if (options.isBatch())
@@ -236,12 +245,27 @@ int main (int argc, char* argv[])
 
     juce::StringArray arguments;
 
+   #if JUCE_WINDOWS
+    // argv holds the arguments in the ANSI code page, which loses every name outside
+    // it: they are read as the UTF-16 Windows passes.
+    juce::ignoreUnused (argc, argv);
+    int count = 0;
+
+    if (auto* wide = CommandLineToArgvW (GetCommandLineW(), &count))
+    {
+        for (int i = 1; i < count; ++i)
+            arguments.add (juce::String (wide[i]));
+
+        LocalFree (wide);
+    }
+   #else
     for (int i = 1; i < argc; ++i)
         arguments.add (juce::String::fromUTF8 (argv[i]));
 
     // Past a file size limit, writing fails with an error the run reports and cleans up
     // after, instead of the signal ending the program with its temporary files in place.
     std::signal (SIGXFSZ, SIG_IGN);
+   #endif
 
     try
     {

@@ -3,18 +3,30 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
+   #if JUCE_WINDOWS
+    juce::String errorText()
+    {
+        return juce::String ("Windows error ") + juce::String ((int) GetLastError());
+    }
+   #else
     constexpr mode_t newFileMode = 0644;
 
     juce::String errorText()
     {
         return juce::String (std::strerror (errno));
     }
+   #endif
 
     /** A name for a file beside the target that no one else is using. */
     juce::File hiddenNameFor (const juce::File& target)
@@ -34,19 +46,84 @@ namespace
 struct OutputFiles::Pending
 {
     juce::File target;
+   #if JUCE_WINDOWS
+    // Marked for deletion until commit(): Windows removes the file when the handle
+    // closes, also when the process is killed.
+    HANDLE handle = INVALID_HANDLE_VALUE;
+   #else
     int descriptor = -1;
+   #endif
     juce::File name;        // empty while the file has no name
     bool failed = false;
 
+    /** Writes at an offset of the file, without moving a shared position; returns the
+        number of bytes written, or -1. */
+    juce::int64 writeAt (juce::int64 offset, const char* data, size_t numBytes)
+    {
+       #if JUCE_WINDOWS
+        OVERLAPPED where {};
+        where.Offset = (DWORD) (offset & 0xffffffff);
+        where.OffsetHigh = (DWORD) (offset >> 32);
+        DWORD written = 0;
+
+        if (! WriteFile (handle, data, (DWORD) juce::jmin (numBytes, (size_t) (1 << 30)), &written, &where))
+            return -1;
+
+        return (juce::int64) written;
+       #else
+        for (;;)
+        {
+            const auto written = ::pwrite (descriptor, data, numBytes, (off_t) offset);
+
+            if (written < 0 && errno == EINTR)
+                continue;
+
+            return (juce::int64) written;
+        }
+       #endif
+    }
+
     ~Pending()
     {
+       #if JUCE_WINDOWS
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle (handle);
+       #else
         if (descriptor >= 0)
             ::close (descriptor);
+       #endif
 
         if (name != juce::File())
             name.deleteFile();
     }
 };
+
+namespace
+{
+   #if JUCE_WINDOWS
+    bool markForDeletion (HANDLE handle, bool shouldDelete)
+    {
+        FILE_DISPOSITION_INFO disposition {};
+        disposition.DeleteFile = shouldDelete ? TRUE : FALSE;
+        return SetFileInformationByHandle (handle, FileDispositionInfo, &disposition, sizeof (disposition)) != 0;
+    }
+
+    /** Renames the open file over the target, by its handle. */
+    bool moveOnto (HANDLE handle, const juce::File& target)
+    {
+        const auto fullPath = target.getFullPathName();
+        const wchar_t* path = fullPath.toWideCharPointer();
+        const auto pathBytes = (DWORD) (wcslen (path) * sizeof (wchar_t));
+        std::vector<char> storage (sizeof (FILE_RENAME_INFO) + pathBytes + sizeof (wchar_t));
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*> (storage.data());
+        rename->ReplaceIfExists = TRUE;
+        rename->RootDirectory = nullptr;
+        rename->FileNameLength = pathBytes;
+        std::memcpy (rename->FileName, path, pathBytes + sizeof (wchar_t));
+        return SetFileInformationByHandle (handle, FileRenameInfo, rename, (DWORD) storage.size()) != 0;
+    }
+   #endif
+}
 
 /** A buffered stream into a pending file; it marks the file failed on any write error. */
 class OutputFiles::Stream  : public juce::OutputStream
@@ -105,10 +182,7 @@ private:
     {
         while (numBytes > 0 && ! file.failed)
         {
-            const auto written = ::pwrite (file.descriptor, data, numBytes, (off_t) offset);
-
-            if (written < 0 && errno == EINTR)
-                continue;
+            const auto written = file.writeAt (offset, data, numBytes);
 
             if (written <= 0)
             {
@@ -137,6 +211,21 @@ std::unique_ptr<juce::OutputStream> OutputFiles::create (const juce::File& targe
     auto file = std::make_unique<Pending>();
     file->target = target;
 
+   #if JUCE_WINDOWS
+    file->name = hiddenNameFor (target);
+    file->handle = CreateFileW (file->name.getFullPathName().toWideCharPointer(), GENERIC_WRITE | DELETE,
+                                FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+
+    if (file->handle == INVALID_HANDLE_VALUE)
+    {
+        const auto error = errorText();
+        file->name = juce::File();
+        throw RenderError ("cannot write " + target.getFullPathName() + ": " + error);
+    }
+
+    if (! markForDeletion (file->handle, true))
+        throw RenderError ("cannot write " + target.getFullPathName() + ": " + errorText());
+   #else
    #ifdef O_TMPFILE
     file->descriptor = ::open (target.getParentDirectory().getFullPathName().toRawUTF8(),
                                O_TMPFILE | O_WRONLY | O_CLOEXEC, newFileMode);
@@ -156,6 +245,7 @@ std::unique_ptr<juce::OutputStream> OutputFiles::create (const juce::File& targe
             throw RenderError ("cannot write " + target.getFullPathName() + ": " + error);
         }
     }
+   #endif
 
     auto stream = std::make_unique<Stream> (*file);
     pending.push_back (std::move (file));
@@ -180,6 +270,13 @@ void OutputFiles::commit()
     {
         const auto where = file->target.getFullPathName();
 
+       #if JUCE_WINDOWS
+        if (! markForDeletion (file->handle, false) || ! moveOnto (file->handle, file->target))
+            throw RenderError ("cannot move the finished file into place: " + where + ": " + errorText());
+
+        CloseHandle (file->handle);
+        file->handle = INVALID_HANDLE_VALUE;
+       #else
         if (file->name == juce::File())
         {
             // A file without a name gets one through its descriptor's entry in /proc.
@@ -194,6 +291,7 @@ void OutputFiles::commit()
 
         if (::rename (file->name.getFullPathName().toRawUTF8(), where.toRawUTF8()) != 0)
             throw RenderError ("cannot move the finished file into place: " + where + ": " + errorText());
+       #endif
 
         file->name = juce::File();
     }
