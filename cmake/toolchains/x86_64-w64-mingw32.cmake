@@ -24,6 +24,8 @@ if (NOT IS_DIRECTORY "${ONDRAVELL_WINDOWS_DEPS}/lib")
 endif()
 
 set (ONDRAVELL_WINDOWS_DEPS "${ONDRAVELL_WINDOWS_DEPS}" CACHE PATH "The Windows libraries scripts/windows-deps.sh built")
+# The compiler checks read this file again in projects of their own.
+list (APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES ONDRAVELL_WINDOWS_DEPS)
 
 # Libraries, headers and pkg-config files of MinGW-w64 and of the built libraries,
 # never the build machine's; programs (cmake, pkg-config, juceaide) from the build machine.
