@@ -6,8 +6,11 @@
 #     cmake/toolchains/x86_64-w64-mingw32.cmake);
 #   - its tests under Wine, headless, in a Wine prefix of the build tree's own: the unit
 #     tests (parameters, state, the chain, the processor, the editor), the convolver's,
-#     the plain kernels' and the threaded ones, and the check of the shipped binaries
-#     (only Windows' own DLLs imported, stripped, the version resource);
+#     the plain kernels' and the threaded ones, the built VST3 and VST 2.4 loaded as
+#     Windows hosts load them, the check of the shipped binaries (only Windows' own DLLs
+#     imported, stripped, the version resource), and the installer
+#     (build-windows/Ondravell-<version>-win64-setup.exe) installed over an older
+#     version, its plug-ins loaded where it put them, and uninstalled, in a fresh prefix;
 #   - ondravell-render.exe against this machine's renderer on the demo loop (--seed 1),
 #     sample by sample: the defaults, a strong setting and three presets; the largest
 #     difference is printed and must stay below 1e-5 of full scale. Then a render to and
