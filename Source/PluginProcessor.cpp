@@ -5,15 +5,6 @@
 
 #if JUCE_LINUX
  #include "editor/WindowManagerAtoms.h"
-
-namespace
-{
-    // JUCE's window system looks the window-manager atoms up when a host first
-    // starts it (a VST3 host when it makes the factory, an LV2 instance when its
-    // message thread starts), before any editor exists: they are made while the
-    // binary is loaded.
-    [[maybe_unused]] const bool windowManagerAtomsExist = (WindowManagerAtoms::makeSureTheyExist(), true);
-}
 #endif
 
 //==============================================================================
