@@ -11,6 +11,8 @@
 #     imported, stripped, the version resource), and the installer
 #     (build-windows/Ondravell-<version>-win64-setup.exe) installed over an older
 #     version, its plug-ins loaded where it put them, and uninstalled, in a fresh prefix;
+#     and the scanned VST3 rendering the demo drums at 44.1, 48 and 96 kHz with the
+#     rattle this machine's renderer adds (within 0.5 dB);
 #   - ondravell-render.exe against this machine's renderer on the demo loop (--seed 1),
 #     sample by sample: the defaults, a strong setting and three presets; the largest
 #     difference is printed and must stay below 1e-5 of full scale. Then a render to and
@@ -27,7 +29,8 @@ jobs=${ONDRAVELL_JOBS:-$(nproc)}
 
 scripts/install-deps.sh
 deps=$(scripts/windows-deps.sh | tail -n 1)
-cmake --preset windows -DONDRAVELL_WINDOWS_DEPS="$deps" > "$build_dir.configure.log" 2>&1 \
+cmake --preset windows -DONDRAVELL_WINDOWS_DEPS="$deps" \
+      -DONDRAVELL_LINUX_RENDERER="$(cd "$linux_build" && pwd)/tools/render/ondravell-render" > "$build_dir.configure.log" 2>&1 \
     || { cat "$build_dir.configure.log"; exit 1; }
 scripts/with-build-lock.sh cmake --build "$build_dir" -j "$jobs"
 

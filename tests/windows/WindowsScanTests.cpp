@@ -1,12 +1,10 @@
 /*
-    The built VST3 bundle as a Windows host built on JUCE finds and loads it: by
-    scanning the folder that holds it, as hosts scan Common Files\VST3, then loading
-    what the scan described, unloading it and loading it again.
+    The built VST3 bundle as a Windows host built on JUCE finds and loads it
+    (ScannedVst3.h): what the scan describes, the parameters, and the state it takes
+    back after unloading and loading again.
 */
 
-#include "BuiltPlugins.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "ScannedVst3.h"
 
 #include <gtest/gtest.h>
 
@@ -15,28 +13,11 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
 
-    /** What scanning the bundle's folder finds. */
-    juce::OwnedArray<juce::PluginDescription> scanTheBundlesFolder (juce::VST3PluginFormat& format)
-    {
-        const juce::File bundle (BuiltPlugins::vst3Bundle());
-        juce::OwnedArray<juce::PluginDescription> found;
-
-        for (const auto& identifier : format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false))
-            format.findAllTypesForFile (found, identifier);
-
-        return found;
-    }
-
     std::unique_ptr<juce::AudioPluginInstance> loadScanned (juce::VST3PluginFormat& format)
     {
-        const auto found = scanTheBundlesFolder (format);
-
-        if (found.size() != 1)
-            return {};
-
         juce::String error;
-        auto instance = format.createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
+        auto instance = ScannedVst3::load (format, sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
         return instance;
     }
 }
@@ -44,7 +25,7 @@ namespace
 TEST (WindowsVst3Scan, TheFolderHoldsOnePluginThatDescribesItself)
 {
     juce::VST3PluginFormat format;
-    const auto found = scanTheBundlesFolder (format);
+    const auto found = ScannedVst3::scanTheBundlesFolder (format);
     ASSERT_EQ (found.size(), 1);
 
     const auto& description = *found.getFirst();
