@@ -114,6 +114,7 @@ expect_same_error() {
 
 expect_same_error "$work/missing.wav" "$work/out.wav"
 expect_same_error --set NO_SUCH_PARAMETER=1 "$work/input.wav" "$work/out.wav"
+expect_same_error "$work/input.wav" "$work/no-such-folder/out.wav"
 
 # A render killed while it writes leaves nothing behind: its file is marked for deletion
 # until the run completes, and Windows (here Wine's server) removes it with the process.

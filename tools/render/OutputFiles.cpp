@@ -15,9 +15,18 @@
 namespace
 {
    #if JUCE_WINDOWS
+    /** The last error as Windows words it, as strerror words it on Linux. */
     juce::String errorText()
     {
-        return juce::String ("Windows error ") + juce::String ((int) GetLastError());
+        const auto code = GetLastError();
+        wchar_t* text = nullptr;
+        FormatMessageW (FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                        nullptr, code, 0, reinterpret_cast<wchar_t*> (&text), 0, nullptr);
+
+        const auto message = text != nullptr ? juce::String (text).trim().trimCharactersAtEnd (".")
+                                             : "Windows error " + juce::String ((int) code);
+        LocalFree (text);
+        return message;
     }
    #else
     constexpr mode_t newFileMode = 0644;
