@@ -1,17 +1,11 @@
 #include "PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "state/StateBlob.h"
-#include "editor/WindowManagerAtoms.h"
 #include "parameters/ParameterTable.h"
 
-namespace
-{
-    // JUCE's window system looks the window-manager atoms up when a host first
-    // starts it (a VST3 host when it makes the factory, an LV2 instance when its
-    // message thread starts), before any editor exists: they are made while the
-    // binary is loaded.
-    [[maybe_unused]] const bool windowManagerAtomsExist = (WindowManagerAtoms::makeSureTheyExist(), true);
-}
+#if JUCE_LINUX
+ #include "editor/WindowManagerAtoms.h"
+#endif
 
 //==============================================================================
 OndravellAudioProcessor::OndravellAudioProcessor()
@@ -79,7 +73,9 @@ void OndravellAudioProcessor::releaseResources()                {}
 
 juce::AudioProcessorEditor* OndravellAudioProcessor::createEditor()
 {
+   #if JUCE_LINUX
     WindowManagerAtoms::makeSureTheyExist();
+   #endif
     return new OndravellAudioProcessorEditor (*this);
 }
 

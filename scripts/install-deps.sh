@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the demo need, and for the
 # arm64 build (scripts/arm64.sh) the aarch64 cross compiler, qemu and the arm64
-# development packages beside the machine's own (multiarch).
+# development packages beside the machine's own (multiarch), and for the Windows build
+# (scripts/windows.sh) MinGW-w64, Wine and NSIS.
 set -euo pipefail
 
 packages=(
@@ -22,6 +23,8 @@ packages=(
     hydrogen-data sox
     dpkg-dev lintian desktop-file-utils
     g++-aarch64-linux-gnu qemu-user-static
+    g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
+    binutils-mingw-w64-x86-64 nasm wine wine64 nsis
 )
 
 # The arm64 twins of the libraries the plug-in, its tests and its tools link. JUCE's

@@ -43,6 +43,10 @@ stage "package" test_package
 # this machine's, its package.
 stage "arm64 (cross build, tests under qemu, package)" scripts/arm64.sh
 
+# 64-bit Windows: its libraries from Debian's sources, cross-compiled with MinGW-w64, its
+# tests and its installer under Wine, its renders against this machine's.
+stage "windows (cross build, tests and installer under Wine, renders)" scripts/windows.sh
+
 # The tests again under AddressSanitizer and UndefinedBehaviorSanitizer (one clang
 # build, which also holds the fuzz targets), the threaded tests under ThreadSanitizer,
 # then about a minute of fuzzing per target with a fixed seed, so the run is

@@ -1,6 +1,8 @@
 #include "FftPlan.h"
 
-#include <dlfcn.h>
+#if ! defined (_WIN32)
+ #include <dlfcn.h>
+#endif
 
 namespace convolution
 {
@@ -11,10 +13,13 @@ namespace convolution
         // process that plans). A host that unloads the last plug-in binary that loaded
         // the library would unload it too and lose all that, once per load: the library
         // stays loaded for the rest of the process instead, and the next load reuses it.
+        // On Windows FFTW is linked into each binary, and its planner goes with it.
         void keepFftwLoaded()
         {
+           #if ! defined (_WIN32)
             for (auto* name : { "libfftw3f.so.3", "libfftw3f_threads.so.3" })
                 dlopen (name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+           #endif
         }
     }
 

@@ -24,13 +24,21 @@ namespace BuiltPlugins
     }
 
     inline std::string vst3Bundle()   { return pathFromEnvironmentOr ("ONDRAVELL_TEST_VST3_BUNDLE", ONDRAVELL_VST3_BUNDLE); }
+   #if defined (_WIN32)
+    inline std::string vst3Binary()   { return vst3Bundle() + "/Contents/" ONDRAVELL_VST3_ARCHITECTURE_FOLDER "/Ondravell.vst3"; }
+   #else
     inline std::string vst3Binary()   { return vst3Bundle() + "/Contents/" ONDRAVELL_VST3_ARCHITECTURE_FOLDER "/Ondravell.so"; }
+   #endif
+   #ifdef ONDRAVELL_LV2_BUNDLE
     inline std::string lv2Bundle()    { return pathFromEnvironmentOr ("ONDRAVELL_TEST_LV2_BUNDLE", ONDRAVELL_LV2_BUNDLE); }
+   #endif
 
    #ifdef ONDRAVELL_VST2_PLUGIN
     inline std::string vst2Plugin()   { return pathFromEnvironmentOr ("ONDRAVELL_TEST_VST2_PLUGIN", ONDRAVELL_VST2_PLUGIN); }
    #endif
+   #ifdef ONDRAVELL_LV2_URI
     inline std::string lv2Uri()       { return ONDRAVELL_LV2_URI; }
+   #endif
 
     constexpr int numParameters = 12;
 
@@ -108,13 +116,26 @@ namespace BuiltPlugins
         return result;
     }
 
+    /** Where byte i of a class id in its written (digit) order sits in memory. The VST3
+        SDK lays ids out as COM GUIDs on Windows (the first three groups little-endian),
+        and in their written order elsewhere. */
+    inline size_t classIdByteInMemory (size_t i)
+    {
+       #if defined (_WIN32)
+        constexpr size_t comOrder[16] = { 3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15 };
+        return comOrder[i];
+       #else
+        return i;
+       #endif
+    }
+
     inline std::array<std::uint8_t, 16> replacementClassId (bool controller)
     {
         const auto digits = replacementClassIdDigits (controller);
         std::array<std::uint8_t, 16> bytes {};
 
         for (size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = (std::uint8_t) std::stoul (digits.substr (2 * i, 2), nullptr, 16);
+            bytes[classIdByteInMemory (i)] = (std::uint8_t) std::stoul (digits.substr (2 * i, 2), nullptr, 16);
 
         return bytes;
     }

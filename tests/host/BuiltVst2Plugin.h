@@ -2,10 +2,16 @@
 
 #include "BuiltPlugins.h"
 
+#include <string>
+
 #include <pluginterfaces/vst2.x/aeffect.h>
 #include <pluginterfaces/vst2.x/aeffectx.h>
 
-#include <dlfcn.h>
+#if defined (_WIN32)
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 namespace BuiltPlugins
 {
@@ -16,7 +22,23 @@ namespace BuiltPlugins
         long as the library. */
     inline Vst2EntryPoint vst2EntryPoint()
     {
+       #if defined (_WIN32)
+        static const HMODULE library = LoadLibraryA (vst2Plugin().c_str());
+        return library != nullptr ? reinterpret_cast<Vst2EntryPoint> (reinterpret_cast<void*> (GetProcAddress (library, "VSTPluginMain"))) : nullptr;
+       #else
         static void* const library = dlopen (vst2Plugin().c_str(), RTLD_NOW | RTLD_LOCAL);
         return library != nullptr ? reinterpret_cast<Vst2EntryPoint> (dlsym (library, "VSTPluginMain")) : nullptr;
+       #endif
+    }
+
+    /** Why the library could not be loaded, as the system says it. */
+    inline std::string libraryLoadError()
+    {
+       #if defined (_WIN32)
+        return "Windows error " + std::to_string (GetLastError());
+       #else
+        const auto* error = dlerror();
+        return error != nullptr ? error : "";
+       #endif
     }
 }

@@ -4,7 +4,11 @@
 
 #include <pluginterfaces/base/ipluginbase.h>
 
-#include <dlfcn.h>
+#if defined (_WIN32)
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 namespace BuiltPlugins
 {
@@ -14,6 +18,20 @@ namespace BuiltPlugins
     {
         static Steinberg::IPluginFactory* const factory = []() -> Steinberg::IPluginFactory*
         {
+           #if defined (_WIN32)
+            // A Windows module is entered through InitDll.
+            auto* library = LoadLibraryA (vst3Binary().c_str());
+
+            if (library == nullptr)
+                return nullptr;
+
+            if (auto entry = reinterpret_cast<bool (*)()> (reinterpret_cast<void*> (GetProcAddress (library, "InitDll"))))
+                if (! entry())
+                    return nullptr;
+
+            auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*)()> (reinterpret_cast<void*> (GetProcAddress (library, "GetPluginFactory")));
+            return getFactory != nullptr ? getFactory() : nullptr;
+           #else
             auto* library = dlopen (vst3Binary().c_str(), RTLD_NOW | RTLD_LOCAL);
 
             if (library == nullptr)
@@ -25,6 +43,7 @@ namespace BuiltPlugins
 
             auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*)()> (dlsym (library, "GetPluginFactory"));
             return getFactory != nullptr ? getFactory() : nullptr;
+           #endif
         }();
 
         return factory;

@@ -71,7 +71,7 @@ namespace
         void SetUp() override
         {
             const auto entry = BuiltPlugins::vst2EntryPoint();
-            ASSERT_NE (entry, nullptr) << "cannot load " << BuiltPlugins::vst2Plugin() << ": " << dlerror();
+            ASSERT_NE (entry, nullptr) << "cannot load " << BuiltPlugins::vst2Plugin() << ": " << BuiltPlugins::libraryLoadError();
 
             effect = entry (answeringHost);
             ASSERT_NE (effect, nullptr);

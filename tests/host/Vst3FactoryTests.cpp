@@ -53,7 +53,7 @@ namespace
 
         for (int i = 0; i < 16; ++i)
         {
-            std::snprintf (pair, sizeof (pair), "%02X", (unsigned) (std::uint8_t) id[i]);
+            std::snprintf (pair, sizeof (pair), "%02X", (unsigned) (std::uint8_t) id[BuiltPlugins::classIdByteInMemory ((size_t) i)]);
             digits += pair;
         }
 

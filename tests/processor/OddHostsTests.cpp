@@ -8,7 +8,12 @@
 #include <fstream>
 #include <memory>
 
-#include <unistd.h>
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <psapi.h>
+#else
+ #include <unistd.h>
+#endif
 
 /*  What hosts do to a processor besides playing: odd rates, block sizes and
     layouts, preparing again, and many instances made and destroyed.
@@ -60,13 +65,20 @@ namespace
     // thousand samples.
     constexpr float outputBound = 8.0f;
 
-    /** Resident memory of this process, from /proc/self/statm. */
+    /** Resident memory of this process: its working set on Windows, else from /proc/self/statm. */
     size_t residentBytes()
     {
+       #if JUCE_WINDOWS
+        PROCESS_MEMORY_COUNTERS counters {};
+        counters.cb = sizeof (counters);
+        K32GetProcessMemoryInfo (GetCurrentProcess(), &counters, sizeof (counters));
+        return (size_t) counters.WorkingSetSize;
+       #else
         std::ifstream statm ("/proc/self/statm");
         size_t totalPages = 0, residentPages = 0;
         statm >> totalPages >> residentPages;
         return residentPages * (size_t) sysconf (_SC_PAGESIZE);
+       #endif
     }
 
     constexpr bool isSanitizedBuild =

@@ -8,12 +8,61 @@
  #include <malloc.h>
 #endif
 
+#if defined (_WIN32)
+ #include <cstdint>
+ #include <windows.h>
+#endif
+
 namespace
 {
+   #if defined (_WIN32)
+    // MinGW's thread_local is emulated, and the emulation allocates (with malloc) on a
+    // thread's first use: slots of Windows' own thread-local storage instead, which
+    // allocate nothing. They exist from this file's initialisation on; the C runtime's
+    // start-up calls before it are not counted.
+    DWORD countingSlot = TLS_OUT_OF_INDEXES;
+    DWORD heapCallsSlot = TLS_OUT_OF_INDEXES;
+
+    [[maybe_unused]] const bool slotsExist = []
+    {
+        countingSlot = TlsAlloc();
+        heapCallsSlot = TlsAlloc();
+        return true;
+    }();
+
+    std::uintptr_t readSlot (DWORD slot) noexcept
+    {
+        if (slot == TLS_OUT_OF_INDEXES)
+            return 0;
+
+        // TlsGetValue clears the thread's last error, which a caller of malloc may not expect.
+        const auto lastError = GetLastError();
+        const auto value = reinterpret_cast<std::uintptr_t> (TlsGetValue (slot));
+        SetLastError (lastError);
+        return value;
+    }
+
+    void writeSlot (DWORD slot, std::uintptr_t value) noexcept
+    {
+        if (slot != TLS_OUT_OF_INDEXES)
+            TlsSetValue (slot, reinterpret_cast<void*> (value));
+    }
+
+    bool isCountingOnThisThread() noexcept                  { return readSlot (countingSlot) != 0; }
+    void setCountingOnThisThread (bool shouldCount) noexcept { writeSlot (countingSlot, shouldCount ? 1 : 0); }
+    std::size_t heapCallsOnThisThread() noexcept            { return (std::size_t) readSlot (heapCallsSlot); }
+    void countHeapCallOnThisThread() noexcept               { writeSlot (heapCallsSlot, readSlot (heapCallsSlot) + 1); }
+   #else
     // Plain thread-locals with constant initialisers: reaching them allocates nothing
     // and needs no guard, so the allocation functions below can use them.
     thread_local bool countingOnThisThread = false;
-    thread_local std::size_t heapCallsOnThisThread = 0;
+    thread_local std::size_t heapCallsOnThisThreadSoFar = 0;
+
+    bool isCountingOnThisThread() noexcept                  { return countingOnThisThread; }
+    void setCountingOnThisThread (bool shouldCount) noexcept { countingOnThisThread = shouldCount; }
+    std::size_t heapCallsOnThisThread() noexcept            { return heapCallsOnThisThreadSoFar; }
+    void countHeapCallOnThisThread() noexcept               { ++heapCallsOnThisThreadSoFar; }
+   #endif
 }
 
 extern "C" __attribute__ ((noinline)) void ondravellCountedHeapCall() noexcept
@@ -23,22 +72,78 @@ extern "C" __attribute__ ((noinline)) void ondravellCountedHeapCall() noexcept
 }
 
 ScopedAllocationCounter::ScopedAllocationCounter()
-    : startCount (heapCallsOnThisThread), wasCounting (countingOnThisThread)
+    : startCount (heapCallsOnThisThread()), wasCounting (isCountingOnThisThread())
 {
-    countingOnThisThread = true;
+    setCountingOnThisThread (true);
 }
 
 ScopedAllocationCounter::~ScopedAllocationCounter()
 {
-    countingOnThisThread = wasCounting;
+    setCountingOnThisThread (wasCounting);
 }
 
 std::size_t ScopedAllocationCounter::getCount() const noexcept
 {
-    return heapCallsOnThisThread - startCount;
+    return heapCallsOnThisThread() - startCount;
 }
 
 #if ONDRAVELL_COUNTS_ALLOCATIONS
+namespace
+{
+    inline void noteHeapCall() noexcept
+    {
+        if (isCountingOnThisThread())
+        {
+            countHeapCallOnThisThread();
+            ondravellCountedHeapCall();
+        }
+    }
+}
+#endif
+
+#if ONDRAVELL_COUNTS_ALLOCATIONS && defined (_WIN32)
+//==============================================================================
+// The C runtime's functions, as every object linked into the program calls them (ours,
+// JUCE's, libstdc++'s, FFTW's): the linker hands those calls to these wrappers
+// (--wrap, tests/CMakeLists.txt), which forward to the real ones.
+extern "C"
+{
+    void* __real_malloc (std::size_t size);
+    void* __real_calloc (std::size_t count, std::size_t size);
+    void* __real_realloc (void* memory, std::size_t size);
+    void  __real_free (void* memory);
+
+    void* __wrap_malloc (std::size_t size)
+    {
+        noteHeapCall();
+        return __real_malloc (size);
+    }
+
+    void* __wrap_calloc (std::size_t count, std::size_t size)
+    {
+        noteHeapCall();
+        return __real_calloc (count, size);
+    }
+
+    void* __wrap_realloc (void* memory, std::size_t size)
+    {
+        noteHeapCall();
+        return __real_realloc (memory, size);
+    }
+
+    void __wrap_free (void* memory)
+    {
+        // Freeing nothing touches no allocator.
+        if (memory == nullptr)
+            return;
+
+        noteHeapCall();
+        __real_free (memory);
+    }
+}
+#endif
+
+#if ONDRAVELL_COUNTS_ALLOCATIONS && ! defined (_WIN32)
 //==============================================================================
 // glibc's own allocator entry points. Definitions of malloc and the rest in the
 // executable take the place of glibc's for every library in the process (glibc
@@ -56,15 +161,6 @@ extern "C"
 
 namespace
 {
-    inline void noteHeapCall() noexcept
-    {
-        if (countingOnThisThread)
-        {
-            ++heapCallsOnThisThread;
-            ondravellCountedHeapCall();
-        }
-    }
-
     constexpr bool isPowerOfTwo (std::size_t value) noexcept
     {
         return value != 0 && (value & (value - 1)) == 0;
@@ -161,6 +257,9 @@ extern "C"
         __libc_free (memory);
     }
 }
+#endif
+
+#if ONDRAVELL_COUNTS_ALLOCATIONS
 
 //==============================================================================
 // Every form of operator new and delete, on top of the counted functions above, so
@@ -175,9 +274,34 @@ namespace
         throw std::bad_alloc();
     }
 
+    // Windows' C runtime has aligned memory of its own kind, which only _aligned_free
+    // may release, and which it declares as an import the linker cannot wrap.
+    void* allocateAligned (std::size_t size, std::size_t alignment) noexcept
+    {
+       #if defined (_WIN32)
+        noteHeapCall();
+        return _aligned_malloc (size, alignment);
+       #else
+        return memalign (alignment, size);
+       #endif
+    }
+
+    void releaseAligned (void* memory) noexcept
+    {
+       #if defined (_WIN32)
+        if (memory == nullptr)
+            return;
+
+        noteHeapCall();
+        _aligned_free (memory);
+       #else
+        std::free (memory);
+       #endif
+    }
+
     void* allocateAlignedOrThrow (std::size_t size, std::align_val_t alignment)
     {
-        if (auto* memory = memalign (static_cast<std::size_t> (alignment), size == 0 ? 1 : size))
+        if (auto* memory = allocateAligned (size == 0 ? 1 : size, static_cast<std::size_t> (alignment)))
             return memory;
 
         throw std::bad_alloc();
@@ -228,10 +352,10 @@ void operator delete   (void* memory, std::size_t) noexcept                     
 void operator delete[] (void* memory, std::size_t) noexcept                                       { std::free (memory); }
 void operator delete   (void* memory, const std::nothrow_t&) noexcept                             { std::free (memory); }
 void operator delete[] (void* memory, const std::nothrow_t&) noexcept                             { std::free (memory); }
-void operator delete   (void* memory, std::align_val_t) noexcept                                  { std::free (memory); }
-void operator delete[] (void* memory, std::align_val_t) noexcept                                  { std::free (memory); }
-void operator delete   (void* memory, std::size_t, std::align_val_t) noexcept                     { std::free (memory); }
-void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept                     { std::free (memory); }
-void operator delete   (void* memory, std::align_val_t, const std::nothrow_t&) noexcept           { std::free (memory); }
-void operator delete[] (void* memory, std::align_val_t, const std::nothrow_t&) noexcept           { std::free (memory); }
+void operator delete   (void* memory, std::align_val_t) noexcept                                  { releaseAligned (memory); }
+void operator delete[] (void* memory, std::align_val_t) noexcept                                  { releaseAligned (memory); }
+void operator delete   (void* memory, std::size_t, std::align_val_t) noexcept                     { releaseAligned (memory); }
+void operator delete[] (void* memory, std::size_t, std::align_val_t) noexcept                     { releaseAligned (memory); }
+void operator delete   (void* memory, std::align_val_t, const std::nothrow_t&) noexcept           { releaseAligned (memory); }
+void operator delete[] (void* memory, std::align_val_t, const std::nothrow_t&) noexcept           { releaseAligned (memory); }
 #endif

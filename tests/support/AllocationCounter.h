@@ -13,8 +13,9 @@
  #endif
 #endif
 
-// The C allocation functions are replaced by forwarding to glibc's own entry points.
-#if ! defined (ONDRAVELL_COUNTS_ALLOCATIONS) && ! defined (__GLIBC__)
+// The C allocation functions are replaced by forwarding to glibc's own entry points,
+// or on Windows wrapped by the linker.
+#if ! defined (ONDRAVELL_COUNTS_ALLOCATIONS) && ! defined (__GLIBC__) && ! defined (_WIN32)
  #define ONDRAVELL_COUNTS_ALLOCATIONS 0
 #endif
 
@@ -28,6 +29,14 @@
     posix_memalign, aligned_alloc, memalign, valloc, pvalloc, free).
 
     The test executable that links AllocationCounter.cpp replaces those functions.
+
+    On Windows (MinGW-w64) it counts operator new and delete (all their forms) and
+    malloc, calloc, realloc and free as every object linked into the program calls
+    them (ours, JUCE's, the C++ runtime's, FFTW's). What it cannot see there: the C
+    runtime's _aligned_malloc family and the process heap's functions (HeapAlloc,
+    HeapReAlloc, HeapFree), which the headers declare as DLL imports that the linker
+    cannot redirect, and whatever Windows' own DLLs allocate inside themselves. The
+    plug-in's code calls none of them directly.
     To see where a counted call comes from, break on ondravellCountedHeapCall in a
     debugger while a counter lives.
 */
@@ -39,7 +48,7 @@ public:
 
     std::size_t getCount() const noexcept;
 
-    /** False in sanitizer builds and off glibc, where nothing is counted. */
+    /** False in sanitizer builds and off glibc and Windows, where nothing is counted. */
     static constexpr bool isAvailable = ONDRAVELL_COUNTS_ALLOCATIONS != 0;
 
 private:

@@ -49,11 +49,13 @@ TEST (AllocationCounter, SeesEveryAllocationAndReleaseFunction)
         { "malloc",         [] { return std::malloc (100); },                                           freeMemory },
         { "calloc",         [] { return std::calloc (10, 100); },                                       freeMemory },
         { "realloc",        [&] { return std::realloc (std::exchange (growing, nullptr), 4096); },      freeMemory },
+       #if defined (__GLIBC__)
         { "reallocarray",   [] { return reallocarray (nullptr, 10, 100); },                             freeMemory },
         { "posix_memalign", [] { void* memory = nullptr; return posix_memalign (&memory, 64, 100) == 0 ? memory : nullptr; }, freeMemory },
         { "aligned_alloc",  [] { return std::aligned_alloc (64, 128); },                                freeMemory },
         { "memalign",       [] { return memalign (64, 100); },                                          freeMemory },
         { "valloc",         [] { return valloc (100); },                                                freeMemory },
+       #endif
         { "fftwf_malloc",   [] { return fftwf_malloc (1000); },                                         [] (void* memory) { fftwf_free (memory); } },
         { "operator new",   [] { return ::operator new (100); },                                        [] (void* memory) { ::operator delete (memory); } },
         { "aligned operator new[]",

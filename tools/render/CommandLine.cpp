@@ -7,6 +7,11 @@
 
 #include <cstring>
 
+#if JUCE_WINDOWS
+ #include <windows.h>
+ #include <shellapi.h>
+#endif
+
 namespace
 {
     constexpr int maxBlockSize = 65536;
@@ -88,6 +93,20 @@ juce::StringArray argumentsFrom (int argc, const char* const* argv)
 {
     juce::StringArray arguments;
 
+   #if JUCE_WINDOWS
+    // argv holds the arguments in the ANSI code page, which loses every name outside
+    // it: they are read as the UTF-16 text Windows passes instead.
+    juce::ignoreUnused (argc, argv);
+    int count = 0;
+
+    if (auto* wide = CommandLineToArgvW (GetCommandLineW(), &count))
+    {
+        for (int i = 1; i < count; ++i)
+            arguments.add (juce::String (wide[i]));
+
+        LocalFree (wide);
+    }
+   #else
     for (int i = 1; i < argc; ++i)
     {
         const auto length = std::strlen (argv[i]);
@@ -109,6 +128,7 @@ juce::StringArray argumentsFrom (int argc, const char* const* argv)
 
         arguments.add (juce::String::fromUTF8 (argv[i], (int) length));
     }
+   #endif
 
     return arguments;
 }

@@ -31,7 +31,8 @@ struct RenderOptions
 
 /** main's arguments, without the program name, as text. Throws RenderError for one that
     is not UTF-8: JUCE's files and strings hold names as UTF-8 text, so bytes that are
-    not could not name the file they name. */
+    not could not name the file they name. On Windows they are read as the UTF-16 text
+    the process was started with, and argc and argv are not looked at. */
 juce::StringArray argumentsFrom (int argc, const char* const* argv);
 
 /** Reads the arguments (without the program name); relative paths are taken from

@@ -41,6 +41,11 @@ namespace
 
     void onSignal (int signal)
     {
+       #if JUCE_WINDOWS
+        // Windows' C runtime puts the default action back before it calls a handler.
+        std::signal (signal, onSignal);
+       #endif
+
         if (signal == SIGINT && stopRequested == 0)
         {
             stopRequested = 1;
@@ -53,7 +58,12 @@ namespace
 
 void Interruption::install()
 {
+   #if JUCE_WINDOWS
+    // Ctrl-C and Ctrl-Break in a console (Windows has no SIGHUP).
+    for (auto signal : { SIGINT, SIGTERM, SIGBREAK })
+   #else
     for (auto signal : { SIGINT, SIGTERM, SIGHUP })
+   #endif
         std::signal (signal, onSignal);
 }
 

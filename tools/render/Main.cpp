@@ -225,9 +225,11 @@ int main (int argc, char* argv[])
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
 
+   #if ! JUCE_WINDOWS
     // Past a file size limit, writing fails with an error the run reports and cleans up
     // after, instead of the signal ending the program with its temporary files in place.
     std::signal (SIGXFSZ, SIG_IGN);
+   #endif
     Interruption::install();
 
     try

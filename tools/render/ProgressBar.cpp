@@ -1,15 +1,29 @@
 #include "ProgressBar.h"
 
 #include <cstdio>
-#include <unistd.h>
+
+#if JUCE_WINDOWS
+ #include <io.h>
+#else
+ #include <unistd.h>
+#endif
 
 namespace
 {
     constexpr int barWidth = 40;
+
+    bool errorOutputIsTerminal()
+    {
+       #if JUCE_WINDOWS
+        return _isatty (_fileno (stderr)) != 0;
+       #else
+        return isatty (STDERR_FILENO) != 0;
+       #endif
+    }
 }
 
 ProgressBar::ProgressBar (bool enabled)
-    : active (enabled && isatty (STDERR_FILENO) != 0)
+    : active (enabled && errorOutputIsTerminal())
 {
 }
 

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# The build for 64-bit Windows and its checks, on this Debian machine:
+#   - the static libraries it links, from Debian's own sources (scripts/windows-deps.sh);
+#   - VST3, VST 2.4, the standalone application and ondravell-render.exe cross-compiled
+#     with MinGW-w64 in build-windows/ (the windows preset:
+#     cmake/toolchains/x86_64-w64-mingw32.cmake);
+#   - its tests under Wine, headless, in a Wine prefix of the build tree's own: the unit
+#     tests (parameters, state, the chain, the processor, the editor), the convolver's,
+#     the plain kernels' and the threaded ones, the built VST3 and VST 2.4 loaded as
+#     Windows hosts load them, the check of the shipped binaries (only Windows' own DLLs
+#     imported, stripped, the version resource), and the installer
+#     (build-windows/Ondravell-<version>-win64-setup.exe) installed over an older
+#     version, its plug-ins loaded where it put them, and uninstalled, in a fresh prefix;
+#     and the scanned VST3 rendering the demo drums at 44.1, 48 and 96 kHz with the
+#     rattle this machine's renderer adds (within 0.5 dB);
+#   - ondravell-render.exe against this machine's renderer on the demo loop (--seed 1),
+#     sample by sample: the defaults, a strong setting and three presets; the largest
+#     difference is printed and must stay below 1e-5 of full scale. Then a render to and
+#     from non-ASCII file names, and the error messages of a missing input and of an
+#     unknown parameter as the Linux renderer prints them.
+#
+#   scripts/windows.sh [LINUX_BUILD_DIR]     (default build/, whose ondravell-render it compares with)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=build-windows
+linux_build=${1:-build}
+jobs=${ONDRAVELL_JOBS:-$(nproc)}
+
+scripts/install-deps.sh
+deps=$(scripts/windows-deps.sh | tail -n 1)
+cmake --preset windows -DONDRAVELL_WINDOWS_DEPS="$deps" \
+      -DONDRAVELL_LINUX_RENDERER="$(cd "$linux_build" && pwd)/tools/render/ondravell-render" > "$build_dir.configure.log" 2>&1 \
+    || { cat "$build_dir.configure.log"; exit 1; }
+scripts/with-build-lock.sh cmake --build "$build_dir" -j "$jobs"
+
+echo "== under Wine: the tests of the Windows build"
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$build_dir" --output-on-failure --timeout 900 --no-tests=error -j "$jobs"
+
+echo "== the Windows renderer against the Linux one on the demo loop"
+wine_render() {
+    "cmake/toolchains/wine-emulator.sh" "$build_dir/tools/render/ondravell-render.exe" "$@"
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ondravell-windows.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+python3 tools/demo/make_drum_loop.py "$work/input.wav" > /dev/null
+largest=0
+
+for settings in defaults strong "Tight Funk Snare" "Rock Backbeat Room" "Big Hall Snare"; do
+    case $settings in
+        defaults) arguments=() ;;
+        strong)   arguments=(--set WET=0.5 --set RELEASE=250 --set ROOM_SIZE=0.4 --set MIX=0.3) ;;
+        *)        arguments=(--preset "$settings") ;;
+    esac
+
+    "$linux_build/tools/render/ondravell-render" --quiet --seed 1 --bits 32f "${arguments[@]}" "$work/input.wav" "$work/linux.wav"
+    wine_render --quiet --seed 1 --bits 32f "${arguments[@]}" "$work/input.wav" "$work/windows.wav"
+
+    difference=$(python3 - "$work/linux.wav" "$work/windows.wav" <<'PYTHON'
+import struct, sys
+
+def samples(path):
+    data = open(path, "rb").read()
+    position = 12
+
+    while position + 8 <= len(data):
+        chunk, size = struct.unpack_from("<4sI", data, position)
+        if chunk == b"data":
+            return struct.unpack_from("<%df" % (size // 4), data, position + 8)
+        position += 8 + size + (size & 1)
+
+    sys.exit(path + ": no samples")
+
+linux, windows = samples(sys.argv[1]), samples(sys.argv[2])
+assert len(linux) == len(windows), "the renders differ in length"
+print("%.3g" % max(abs(a - b) for a, b in zip(linux, windows)))
+PYTHON
+)
+    echo "settings '$settings': largest difference $difference of full scale"
+    largest=$(awk -v a="$largest" -v b="$difference" 'BEGIN { print (b > a ? b : a) }')
+done
+
+if ! awk -v d="$largest" 'BEGIN { exit !(d < 1e-5) }'; then
+    echo "windows: the renders differ by $largest, more than 1e-5 of full scale"
+    exit 1
+fi
+
+echo "== ondravell-render.exe: non-ASCII file names and error messages"
+mkdir -p "$work/Schlagzeug-Spuren ÄÖÜ"
+cp "$work/input.wav" "$work/Schlagzeug-Spuren ÄÖÜ/trommel ß.wav"
+wine_render --quiet --seed 1 "$work/Schlagzeug-Spuren ÄÖÜ/trommel ß.wav" "$work/Schlagzeug-Spuren ÄÖÜ/ausgabe 音.wav"
+[ -s "$work/Schlagzeug-Spuren ÄÖÜ/ausgabe 音.wav" ] || { echo "windows: no output under a non-ASCII name"; exit 1; }
+
+# The same refusal as on Linux, word for word after the program's name and the path.
+expect_same_error() {
+    local linux_error windows_error
+    linux_error=$("$linux_build/tools/render/ondravell-render" "$@" 2>&1 >/dev/null || true)
+    windows_error=$(wine_render "$@" 2>&1 >/dev/null | tr -d '\r' || true)
+    # Paths differ in form (Z:\... under Wine): compare what the messages say about them.
+    linux_error=$(sed -e "s|$work|WORK|g" <<< "$linux_error")
+    windows_error=$(sed -e 's|\\|/|g' -e "s|Z:$work|WORK|g" <<< "$windows_error")
+
+    if [ -z "$linux_error" ] || [ "$linux_error" != "$windows_error" ]; then
+        echo "windows: the error messages differ"
+        echo "  Linux:   $linux_error"
+        echo "  Windows: $windows_error"
+        exit 1
+    fi
+
+    echo "as on Linux: $windows_error"
+}
+
+expect_same_error "$work/missing.wav" "$work/out.wav"
+expect_same_error --set NO_SUCH_PARAMETER=1 "$work/input.wav" "$work/out.wav"
+expect_same_error "$work/input.wav" "$work/no-such-folder/out.wav"
+
+# A render killed while it writes leaves nothing behind: its file is marked for deletion
+# until the run completes, and Windows (here Wine's server) removes it with the process.
+echo "== ondravell-render.exe killed while writing"
+mkdir "$work/killed"
+wine_render --quiet --tail 3600 "$work/input.wav" "$work/killed/out.wav" &
+
+for _ in $(seq 300); do
+    [ -n "$(ls -A "$work/killed")" ] && break
+    sleep 0.1
+done
+
+# Wine's loader starts the Windows process apart from the one started here: every
+# process of this render (the loader's and the program's) is killed by its id.
+began=$(ls -A "$work/killed")
+for process in $(pgrep -f -- "ondravell-render.exe .*$work/killed/out.wav" || true); do
+    kill -KILL "$process" 2> /dev/null || true
+done
+
+wait 2> /dev/null || true
+[ -n "$began" ] || { echo "windows: the render never began writing"; exit 1; }
+sleep 1
+
+if [ -n "$(ls -A "$work/killed")" ]; then
+    echo "windows: a killed render left files behind:"
+    ls -la "$work/killed"
+    exit 1
+fi
+
+echo "left nothing behind"
