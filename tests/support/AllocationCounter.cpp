@@ -51,7 +51,8 @@ namespace
     bool isCountingOnThisThread() noexcept                  { return readSlot (countingSlot) != 0; }
     void setCountingOnThisThread (bool shouldCount) noexcept { writeSlot (countingSlot, shouldCount ? 1 : 0); }
     std::size_t heapCallsOnThisThread() noexcept            { return (std::size_t) readSlot (heapCallsSlot); }
-    void countHeapCallOnThisThread() noexcept               { writeSlot (heapCallsSlot, readSlot (heapCallsSlot) + 1); }
+    // Unused where nothing is counted (the sanitizer builds).
+    [[maybe_unused]] void countHeapCallOnThisThread() noexcept { writeSlot (heapCallsSlot, readSlot (heapCallsSlot) + 1); }
    #else
     // Plain thread-locals with constant initialisers: reaching them allocates nothing
     // and needs no guard, so the allocation functions below can use them.
@@ -61,7 +62,7 @@ namespace
     bool isCountingOnThisThread() noexcept                  { return countingOnThisThread; }
     void setCountingOnThisThread (bool shouldCount) noexcept { countingOnThisThread = shouldCount; }
     std::size_t heapCallsOnThisThread() noexcept            { return heapCallsOnThisThreadSoFar; }
-    void countHeapCallOnThisThread() noexcept               { ++heapCallsOnThisThreadSoFar; }
+    [[maybe_unused]] void countHeapCallOnThisThread() noexcept { ++heapCallsOnThisThreadSoFar; }
    #endif
 }
 
