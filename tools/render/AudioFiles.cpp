@@ -212,6 +212,24 @@ namespace
         }
     }
 
+    /** JUCE 7.0.5's AIFF reader reads as many markers or comments as a "MARK" or "COMT"
+        chunk's count says, past the chunk's end and the file's, four metadata entries
+        each: a file of a hundred bytes that claims 65535 of them takes seconds (found by
+        the AudioFileFuzzer). Each entry takes 8 bytes at least, so a count the chunk
+        cannot hold is refused. */
+    void checkAiffEntryCounts (juce::InputStream& in, const ChunkWalk::Chunk& chunk, const juce::String& path)
+    {
+        if (! chunk.is ("MARK") && ! chunk.is ("COMT"))
+            return;
+
+        constexpr juce::int64 smallestEntry = 8;
+        const auto count = (juce::int64) (juce::uint16) in.readShortBigEndian();
+
+        if (count * smallestEntry > chunk.size - 2)
+            throw RenderError ("input's " + juce::String (chunk.id, 4) + " chunk claims " + juce::String (count)
+                               + " entries, more than its " + juce::String (chunk.size) + " bytes hold: " + path);
+    }
+
     void checkChunksBeforeJuceReadsThem (const juce::File& file)
     {
         auto fileStream = file.createInputStream();
@@ -236,6 +254,10 @@ namespace
                 checkXmlChunk (*in, chunk, path);
                 in->setPosition (chunk.start);
                 checkLabelChunks (*in, chunk, path);
+            }
+            else
+            {
+                checkAiffEntryCounts (*in, chunk, path);
             }
         });
     }

@@ -148,6 +148,9 @@ protected:
         const auto label = std::string ("labl") + littleEndian (0x80000000u) + littleEndian (1) + "hit";
         write ("huge-label.wav", withMetadata ({ "LIST", "adtl" + label }));
 
+        write ("many-markers.aiff", aiffFile ({ { "COMM", comm }, { "MARK", bigEndian (65535, 2) + std::string (6, '\0') },
+                                                { "SSND", bigEndian (0) + bigEndian (0) + samples } }));
+
         write ("nested-axml.wav", withMetadata ({ "axml", deeplyNested }));
         write ("nested-ixml.wav", withMetadata ({ "iXML", deeplyNested }));
         write ("quote-ixml.wav", withMetadata ({ "iXML", nestedBehindAStrayQuote }));
@@ -212,6 +215,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderHostileInput, testing::Values (
     HostileCase { "bext of 4 GB after 70 chunks",  { "{dir}/late-bext.wav", "{dir}/out.wav" },           "input has a chunk that claims 4294967280 bytes, more than the file holds: " },
     HostileCase { "APPL of 4 GB after 70 chunks",  { "{dir}/late-appl.aiff", "{dir}/out.wav" },          "input has a chunk that claims 4294967280 bytes, more than the file holds: " },
     HostileCase { "label of 2 GB in a LIST chunk", { "{dir}/huge-label.wav", "{dir}/out.wav" },         "input's LIST chunk holds a chunk that claims 2147483648 bytes, more than the LIST chunk holds: " },
+    HostileCase { "AIFF of 65535 markers in 8 bytes", { "{dir}/many-markers.aiff", "{dir}/out.wav" },     "input's MARK chunk claims 65535 entries, more than its 8 bytes hold: " },
     HostileCase { "3 channels after 70 chunks",    { "{dir}/late-three-channels.wav", "{dir}/out.wav" }, "input has 3 channels" },
     HostileCase { "OUTPUT not UTF-8",              { "{dir}/in.wav", "{dir}/out\xff.wav" },              "argument 2 is not valid UTF-8 (names and values must be UTF-8 text): '" },
     HostileCase { "INPUT overlong UTF-8",          { "{dir}/in\xc0\xae" "wav", "{dir}/out.wav" },        "argument 1 is not valid UTF-8" },
@@ -234,7 +238,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderHostileInput, testing::Values (
 TEST (RenderHostileInput, MetadataOfOrdinaryFilesIsStillReadAndRendered)
 {
     // XML as metadata writers make it, nested as deep as is let through, behind many
-    // chunks, and an RF64 file whose chunks follow its data: all rendered as before.
+    // chunks, an RF64 file whose chunks follow its data and an AIFF file with a marker:
+    // all rendered as before.
     const std::string ixml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- take 3 -->"
                              "<BWFXML><IXML_VERSION>2.0</IXML_VERSION><NOTE kind='take'>caf\xc3\xa9 &amp; <![CDATA[<b>]]></NOTE>"
                              "<TRACK_LIST><TRACK><NAME a=\"<c>\">Snare</NAME></TRACK></TRACK_LIST></BWFXML>";
@@ -247,13 +252,19 @@ TEST (RenderHostileInput, MetadataOfOrdinaryFilesIsStillReadAndRendered)
     chunks.push_back ({ "bext", std::string (602, '\0') });
     chunks.push_back ({ "data", samples });
 
+    // One marker: its id, its position and the Pascal string "hit".
+    const auto comm = bigEndian (1, 2) + bigEndian (200) + bigEndian (16, 2) + std::string ("\x40\x0e\xac\x44\0\0\0\0\0\0", 10);
+    const auto marker = bigEndian (1, 2) + bigEndian (1, 2) + bigEndian (0) + "\x03hit";
+
     ScratchFolder folder;
     const auto wav = wavFile (chunks);
     const auto rf64 = rf64File (pcmFormat (1), samples, { { "iXML", ixml }, { "axml", axml } });
+    const auto aiff = aiffFile ({ { "COMM", comm }, { "MARK", marker }, { "SSND", bigEndian (0) + bigEndian (0) + samples } });
     (folder / "in.wav").replaceWithData (wav.data(), wav.size());
     (folder / "in.rf64").replaceWithData (rf64.data(), rf64.size());
+    (folder / "in.aiff").replaceWithData (aiff.data(), aiff.size());
 
-    for (const auto* name : { "in.wav", "in.rf64" })
+    for (const auto* name : { "in.wav", "in.rf64", "in.aiff" })
     {
         SCOPED_TRACE (name);
         const auto output = folder / "out.wav";
