@@ -42,26 +42,7 @@ for settings in "" "--set WET=0.5 --set RELEASE=250 --set ROOM_SIZE=0.4 --set MI
     qemu-aarch64-static "$build_dir/tools/render/ondravell-render" --quiet --seed 1 --bits 32f $settings \
         "$work/input.wav" "$work/arm64.wav"
 
-    difference=$(python3 - "$work/x86.wav" "$work/arm64.wav" <<'PYTHON'
-import struct, sys
-
-def samples(path):
-    data = open(path, "rb").read()
-    position = 12
-
-    while position + 8 <= len(data):
-        chunk, size = struct.unpack_from("<4sI", data, position)
-        if chunk == b"data":
-            return struct.unpack_from("<%df" % (size // 4), data, position + 8)
-        position += 8 + size + (size & 1)
-
-    sys.exit(path + ": no samples")
-
-x86, arm64 = samples(sys.argv[1]), samples(sys.argv[2])
-assert len(x86) == len(arm64), "the renders differ in length"
-print("%.3g" % max(abs(a - b) for a, b in zip(x86, arm64)))
-PYTHON
-)
+    difference=$(python3 scripts/largest-difference.py "$work/x86.wav" "$work/arm64.wav")
     echo "settings '${settings:-defaults}': largest difference $difference of full scale"
     largest=$(awk -v a="$largest" -v b="$difference" 'BEGIN { print (b > a ? b : a) }')
 done

@@ -58,26 +58,7 @@ for settings in defaults strong "Tight Funk Snare" "Rock Backbeat Room" "Big Hal
     "$linux_build/tools/render/ondravell-render" --quiet --seed 1 --bits 32f "${arguments[@]}" "$work/input.wav" "$work/linux.wav"
     wine_render --quiet --seed 1 --bits 32f "${arguments[@]}" "$work/input.wav" "$work/windows.wav"
 
-    difference=$(python3 - "$work/linux.wav" "$work/windows.wav" <<'PYTHON'
-import struct, sys
-
-def samples(path):
-    data = open(path, "rb").read()
-    position = 12
-
-    while position + 8 <= len(data):
-        chunk, size = struct.unpack_from("<4sI", data, position)
-        if chunk == b"data":
-            return struct.unpack_from("<%df" % (size // 4), data, position + 8)
-        position += 8 + size + (size & 1)
-
-    sys.exit(path + ": no samples")
-
-linux, windows = samples(sys.argv[1]), samples(sys.argv[2])
-assert len(linux) == len(windows), "the renders differ in length"
-print("%.3g" % max(abs(a - b) for a, b in zip(linux, windows)))
-PYTHON
-)
+    difference=$(python3 scripts/largest-difference.py "$work/linux.wav" "$work/windows.wav")
     echo "settings '$settings': largest difference $difference of full scale"
     largest=$(awk -v a="$largest" -v b="$difference" 'BEGIN { print (b > a ? b : a) }')
 done
