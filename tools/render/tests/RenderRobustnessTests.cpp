@@ -207,8 +207,11 @@ TEST (RenderRobustness, MemoryDoesNotGrowWithTheLengthOfTheFile)
     ASSERT_GT (shortPeak, 0);
     ASSERT_GT (longPeak, 0);
 
-    // Three minutes of stereo held whole as floats, in and out, would add 138 MB.
-    EXPECT_LT (longPeak - shortPeak, 16 * 1024) << "short: " << shortPeak << " kB, long: " << longPeak << " kB";
+    // Three minutes of stereo held whole as floats, in and out, would add 138 MB. What
+    // does grow is the plot's record of the run (about 9 MB for these three minutes) and,
+    // under an emulator (the arm64 tests run under qemu), the code it translates: 16.6 MB
+    // in all there.
+    EXPECT_LT (longPeak - shortPeak, 32 * 1024) << "short: " << shortPeak << " kB, long: " << longPeak << " kB";
    #endif
 }
 
