@@ -7,21 +7,26 @@
 #                               loaders check every length and offset they read
 #   vst3-process-no-copy.patch  juce_audio_processors: no channel-mapping copy (and
 #                               so no allocation) in every process call
+#   flac-reader-no-seek.patch   juce_audio_formats: the FLAC reader, which only the
+#                               renderer compiles, decodes on instead of seeking
 #
-# ONDRAVELL_JUCE_PATCHES=OFF builds the VST3 from the system's JUCE as it is, to
-# see what the patches mend (the state and real-time host tests fail then).
+# ONDRAVELL_JUCE_PATCHES=OFF builds the VST3 and the renderer's FLAC reader from the
+# system's JUCE as it is, to see what the patches mend (the state and real-time host
+# tests and the damaged FLAC render test fail then).
 
 option (ONDRAVELL_JUCE_PATCHES "Build the VST3 wrapper from a patched copy of JUCE's modules (cmake/juce-patches/)" ON)
 
 set (ondravell_juce_patches
     "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-state-bounds.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-process-no-copy.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-process-no-copy.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/juce-patches/flac-reader-no-seek.patch")
 
 # The modules the patches change, and in them the files they change.
-set (ondravell_patched_juce_modules juce_audio_plugin_client juce_audio_processors)
+set (ondravell_patched_juce_modules juce_audio_plugin_client juce_audio_processors juce_audio_formats)
 set (ondravell_patched_juce_files
     juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
-    juce_audio_processors/format_types/juce_VST3Common.h)
+    juce_audio_processors/format_types/juce_VST3Common.h
+    juce_audio_formats/codecs/juce_FlacAudioFormat.cpp)
 
 set (ondravell_patched_juce_dir "${CMAKE_BINARY_DIR}/juce-patched/modules")
 
@@ -95,4 +100,21 @@ function (ondravell_build_vst3_from_patched_juce)
 
     set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ondravell_juce_patches})
     message (STATUS "Ondravell: the VST3 is built from JUCE patched by cmake/juce-patches/ (${ondravell_patched_juce_dir})")
+endfunction()
+
+# The source of JUCE's FLAC reader that a file including it compiles (the renderer's
+# FlacFormat.cpp), as ONDRAVELL_JUCE_FLAC_READER_SOURCE: the patched copy's.
+function (ondravell_use_patched_flac_reader source_file)
+    set (reader juce_audio_formats/codecs/juce_FlacAudioFormat.cpp)
+
+    if (ONDRAVELL_JUCE_PATCHES)
+        ondravell_make_patched_juce_copy()
+        set (path "${ondravell_patched_juce_dir}/${reader}")
+        set_property (DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ondravell_juce_patches})
+    else()
+        set (path "${JUCE_MODULES_DIR}/${reader}")
+    endif()
+
+    set_property (SOURCE "${source_file}" APPEND PROPERTY COMPILE_DEFINITIONS "ONDRAVELL_JUCE_FLAC_READER_SOURCE=\"${path}\"")
+    set_property (SOURCE "${source_file}" APPEND PROPERTY OBJECT_DEPENDS "${path}")
 endfunction()
