@@ -14,6 +14,7 @@
 */
 
 #include "BuiltPlugins.h"
+#include "BareVst3Host.h"
 #include "BuiltVst3Plugin.h"
 #include "support/XScreen.h"
 
@@ -171,61 +172,11 @@ namespace
 {
     using namespace Steinberg;
 
-    // The ids as the SDK's headers declare them; nothing in this program defines
-    // the interfaces' FUID members, which only a module with the SDK's sources has.
-    bool isOneOf (const TUID iid, std::initializer_list<const TUID*> ids)
-    {
-        return std::any_of (ids.begin(), ids.end(), [&] (const TUID* id) { return FUnknownPrivate::iidEqual (iid, *id); });
-    }
-
-    template <typename Interface>
-    IPtr<Interface> queryFrom (FUnknown* object, const TUID iid)
-    {
-        void* result = nullptr;
-
-        if (object == nullptr || object->queryInterface (iid, &result) != kResultOk || result == nullptr)
-            return {};
-
-        return owned (static_cast<Interface*> (result));
-    }
-
-    class HostApplication  : public Vst::IHostApplication
-    {
-    public:
-        tresult PLUGIN_API getName (Vst::String128 name) override
-        {
-            const char* text = "Bare display host";
-            size_t i = 0;
-
-            for (; text[i] != 0; ++i)
-                name[i] = (Vst::TChar) text[i];
-
-            name[i] = 0;
-            return kResultOk;
-        }
-
-        tresult PLUGIN_API createInstance (TUID, TUID, void** object) override
-        {
-            *object = nullptr;
-            return kResultFalse;
-        }
-
-        tresult PLUGIN_API queryInterface (const TUID interfaceId, void** object) override
-        {
-            if (isOneOf (interfaceId, { &FUnknown_iid, &Vst::IHostApplication_iid }))
-            {
-                *object = static_cast<Vst::IHostApplication*> (this);
-                return kResultOk;
-            }
-
-            *object = nullptr;
-            return kNoInterface;
-        }
-
-        // Lives on the test's stack, longer than anything of the plug-in's.
-        uint32 PLUGIN_API addRef() override   { return 1; }
-        uint32 PLUGIN_API release() override  { return 1; }
-    };
+    // The ids, the queries and the host application of the bare VST3 host the
+    // real-time tests use too.
+    using BareVst3::isOneOf;
+    using BareVst3::queryFrom;
+    using BareVst3::HostApplication;
 
     class PlugFrame  : public IPlugFrame,
                        public Linux::IRunLoop
