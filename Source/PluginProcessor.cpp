@@ -3,10 +3,6 @@
 #include "state/StateBlob.h"
 #include "parameters/ParameterTable.h"
 
-#if JUCE_LINUX
- #include "editor/WindowManagerAtoms.h"
-#endif
-
 //==============================================================================
 OndravellAudioProcessor::OndravellAudioProcessor()
     // JUCE's default constructor declares the stereo buses but leaves them disabled, which
@@ -73,9 +69,6 @@ void OndravellAudioProcessor::releaseResources()                {}
 
 juce::AudioProcessorEditor* OndravellAudioProcessor::createEditor()
 {
-   #if JUCE_LINUX
-    WindowManagerAtoms::makeSureTheyExist();
-   #endif
     return new OndravellAudioProcessorEditor (*this);
 }
 

@@ -1,7 +1,8 @@
-# JUCE's own code, where it must change: the VST3 wrapper is built from a copy of
-# the JUCE modules it comes from, made in the build tree at configure time and
-# changed there by the patches in cmake/juce-patches/ (each says what it mends and
-# why). The system's JUCE is never touched; every other target builds from it.
+# JUCE's own code, where it must change: the VST3 wrapper, the renderer's FLAC
+# reader and, on Linux, the plug-in's X11 window code are built from a copy of the
+# JUCE modules they come from, made in the build tree at configure time and changed
+# there by the patches in cmake/juce-patches/ (each says what it mends and why).
+# The system's JUCE is never touched; every other target builds from it.
 #
 #   vst3-state-bounds.patch     juce_audio_plugin_client: the VST3 wrapper's state
 #                               loaders check every length and offset they read
@@ -9,24 +10,32 @@
 #                               so no allocation) in every process call
 #   flac-reader-no-seek.patch   juce_audio_formats: the FLAC reader, which only the
 #                               renderer compiles, decodes on instead of seeking
+#   x11-window-manager-atoms.patch
+#                               juce_gui_basics: the window-manager atoms JUCE uses
+#                               unchecked are made when it opens its X display, on
+#                               its own connection (Linux only, the plug-in's shared
+#                               code only)
 #
-# ONDRAVELL_JUCE_PATCHES=OFF builds the VST3 and the renderer's FLAC reader from the
-# system's JUCE as it is, to see what the patches mend (the state and real-time host
-# tests and the damaged FLAC render test fail then).
+# ONDRAVELL_JUCE_PATCHES=OFF builds all of them from the system's JUCE as it is, to
+# see what the patches mend (the state and real-time host tests, the damaged FLAC
+# render test and, on an X server without a window manager, the editor and bare
+# display host tests fail then).
 
 option (ONDRAVELL_JUCE_PATCHES "Build the VST3 wrapper from a patched copy of JUCE's modules (cmake/juce-patches/)" ON)
 
 set (ondravell_juce_patches
     "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-state-bounds.patch"
     "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-process-no-copy.patch"
-    "${CMAKE_CURRENT_LIST_DIR}/juce-patches/flac-reader-no-seek.patch")
+    "${CMAKE_CURRENT_LIST_DIR}/juce-patches/flac-reader-no-seek.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/juce-patches/x11-window-manager-atoms.patch")
 
 # The modules the patches change, and in them the files they change.
-set (ondravell_patched_juce_modules juce_audio_plugin_client juce_audio_processors juce_audio_formats)
+set (ondravell_patched_juce_modules juce_audio_plugin_client juce_audio_processors juce_audio_formats juce_gui_basics)
 set (ondravell_patched_juce_files
     juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp
     juce_audio_processors/format_types/juce_VST3Common.h
-    juce_audio_formats/codecs/juce_FlacAudioFormat.cpp)
+    juce_audio_formats/codecs/juce_FlacAudioFormat.cpp
+    juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp)
 
 set (ondravell_patched_juce_dir "${CMAKE_BINARY_DIR}/juce-patched/modules")
 
@@ -117,4 +126,32 @@ function (ondravell_use_patched_flac_reader source_file)
 
     set_property (SOURCE "${source_file}" APPEND PROPERTY COMPILE_DEFINITIONS "ONDRAVELL_JUCE_FLAC_READER_SOURCE=\"${path}\"")
     set_property (SOURCE "${source_file}" APPEND PROPERTY OBJECT_DEPENDS "${path}")
+endfunction()
+
+# The plug-in's shared code (Ondravell, which every format links and which alone
+# compiles juce_gui_basics for them) compiles the module from the copy, on Linux,
+# where its X11 window code is. juce_gui_basics is one target for the whole tree, so
+# its sources choose the copy only for a target marked ONDRAVELL_PATCHED_JUCE_GUI:
+# the host test programs, which compile JUCE's windowing as hosts of their own, keep
+# the system's.
+function (ondravell_build_plugin_gui_from_patched_juce)
+    if (NOT ONDRAVELL_JUCE_PATCHES OR NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        return()
+    endif()
+
+    ondravell_make_patched_juce_copy()
+
+    get_target_property (module_sources juce_gui_basics INTERFACE_SOURCES)
+    set (chosen_sources)
+
+    foreach (source IN LISTS module_sources)
+        string (REGEX REPLACE "^${JUCE_MODULES_DIR}/" "${ondravell_patched_juce_dir}/" patched "${source}")
+        list (APPEND chosen_sources "$<IF:$<BOOL:$<TARGET_PROPERTY:ONDRAVELL_PATCHED_JUCE_GUI>>,${patched},${source}>")
+    endforeach()
+
+    set_property (TARGET juce_gui_basics PROPERTY INTERFACE_SOURCES ${chosen_sources})
+    set_property (TARGET Ondravell PROPERTY ONDRAVELL_PATCHED_JUCE_GUI ON)
+
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ondravell_juce_patches})
+    message (STATUS "Ondravell: the plug-in's X11 window code is built from JUCE patched by cmake/juce-patches/ (${ondravell_patched_juce_dir})")
 endfunction()
