@@ -11,6 +11,10 @@
     on which the window-manager atoms are made, cmake/juce-patches/); any further
     connection would be the plug-in's. The server counts by process, so each format
     runs in a process of its own (CTest filters one test per run).
+
+    With ONDRAVELL_HEADLESS_SCAN_X_SERVER=none the same scan runs without DISPLAY, as
+    on a build machine with no X server (JUCE then tries ":0.0"): its window system
+    finds no display, and every format must still load, list and make instances.
 */
 
 #include "BuiltPlugins.h"
@@ -124,6 +128,7 @@ namespace
         ChildProcess server;
     };
 
+    /** The server DISPLAY points at, or nullptr for a scan without one. */
     AuditedXServer* xServer = nullptr;
 
     AuditedXServer::Connections ours()
@@ -131,22 +136,32 @@ namespace
         return xServer->connectionsFrom (getpid());
     }
 
-    /** The connections of this process once the server has seen them all closed, or
-        after 5 s (a connection's end reaches the server a little after the client closed it). */
-    AuditedXServer::Connections oursOnceAllAreClosed()
+    constexpr auto juceMessageThreadDisplays = 1;
+
+    void expectConnectionsMadeSoFar (int expected, const char* afterWhat)
     {
-        waitUntil ([] { return ours().open == 0; }, 5000);
-        return ours();
+        if (xServer == nullptr)
+            return;
+
+        EXPECT_EQ (ours().made, expected) << "connections to the X server after " << afterWhat << "\n" << xServer->log();
     }
 
-    constexpr auto juceMessageThreadDisplays = 1;
+    /** Once the scan is over nothing stays connected; a connection's end reaches the
+        server a little after the client closed it. */
+    void expectNoneLeftOpen()
+    {
+        if (xServer == nullptr)
+            return;
+
+        waitUntil ([] { return ours().open == 0; }, 5000);
+        EXPECT_EQ (ours().open, 0) << "a connection stays open after the scan\n" << xServer->log();
+        EXPECT_EQ (ours().made, juceMessageThreadDisplays);
+    }
 }
 
 //==============================================================================
 TEST (HeadlessScan, Vst3)
 {
-    ASSERT_NE (xServer, nullptr);
-
     // Loaded and entered, the factory and its classes read.
     auto* factory = BuiltPlugins::vst3Factory();
     ASSERT_NE (factory, nullptr) << "cannot load " << BuiltPlugins::vst3Binary();
@@ -161,7 +176,7 @@ TEST (HeadlessScan, Vst3)
         EXPECT_EQ (factory->getClassInfo (i, &info), Steinberg::kResultOk);
     }
 
-    EXPECT_EQ (ours().made, 0) << "loading the VST3 and reading its factory reached the X server";
+    expectConnectionsMadeSoFar (0, "loading the VST3 and reading its factory");
 
     {
         // Component and controller made, initialised and connected, as a scanner checks them.
@@ -169,22 +184,19 @@ TEST (HeadlessScan, Vst3)
         ASSERT_TRUE (instance.isValid());
         EXPECT_EQ (instance.getParameterIds().size(), (size_t) BuiltPlugins::numParameters);
 
-        EXPECT_EQ (ours().made, juceMessageThreadDisplays) << "beside JUCE's own display\n" << xServer->log();
+        expectConnectionsMadeSoFar (juceMessageThreadDisplays, "making an instance (JUCE's own display and no more)");
     }
 
     // The last instance gone, JUCE shuts its window system down and closes its display.
-    EXPECT_EQ (oursOnceAllAreClosed().open, 0) << "a connection stays open after the scan";
-    EXPECT_EQ (ours().made, juceMessageThreadDisplays);
+    expectNoneLeftOpen();
 }
 
 #ifdef ONDRAVELL_VST2_PLUGIN
 TEST (HeadlessScan, Vst2)
 {
-    ASSERT_NE (xServer, nullptr);
-
     // Loaded, its entry point looked up.
     ASSERT_NE (BuiltPlugins::vst2EntryPoint(), nullptr) << "cannot load " << BuiltPlugins::vst2Plugin() << ": " << BuiltPlugins::libraryLoadError();
-    EXPECT_EQ (ours().made, 0) << "loading the VST 2.4 plug-in reached the X server";
+    expectConnectionsMadeSoFar (0, "loading the VST 2.4 plug-in");
 
     {
         // The entry point starts JUCE's message thread, which opens JUCE's display.
@@ -196,18 +208,15 @@ TEST (HeadlessScan, Vst2)
         instance.dispatch (effGetEffectName, 0, 0, name);
         EXPECT_STREQ (name, "Ondravell");
 
-        EXPECT_EQ (ours().made, juceMessageThreadDisplays) << "beside JUCE's own display\n" << xServer->log();
+        expectConnectionsMadeSoFar (juceMessageThreadDisplays, "making an instance (JUCE's own display and no more)");
     }
 
-    EXPECT_EQ (oursOnceAllAreClosed().open, 0) << "a connection stays open after the scan";
-    EXPECT_EQ (ours().made, juceMessageThreadDisplays);
+    expectNoneLeftOpen();
 }
 #endif
 
 TEST (HeadlessScan, Lv2)
 {
-    ASSERT_NE (xServer, nullptr);
-
     const auto bundle = BuiltPlugins::lv2Bundle() + "/";
     const auto binary = bundle + "libOndravell.so";
     auto* library = dlopen (binary.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -220,7 +229,7 @@ TEST (HeadlessScan, Lv2)
     EXPECT_EQ (std::string (descriptor->URI), BuiltPlugins::lv2Uri());
     EXPECT_EQ (entry (1), nullptr);
 
-    EXPECT_EQ (ours().made, 0) << "loading the LV2 plug-in and reading its descriptor reached the X server";
+    expectConnectionsMadeSoFar (0, "loading the LV2 plug-in and reading its descriptor");
 
     {
         // An instance, run for one block (hosts that test plug-ins run them once).
@@ -240,18 +249,23 @@ TEST (HeadlessScan, Lv2)
         descriptor->run (instance, blockLength);
         descriptor->deactivate (instance);
 
-        EXPECT_EQ (ours().made, juceMessageThreadDisplays) << "beside JUCE's own display\n" << xServer->log();
+        expectConnectionsMadeSoFar (juceMessageThreadDisplays, "making an instance (JUCE's own display and no more)");
         descriptor->cleanup (instance);
     }
 
-    EXPECT_EQ (oursOnceAllAreClosed().open, 0) << "a connection stays open after the scan";
-    EXPECT_EQ (ours().made, juceMessageThreadDisplays);
+    expectNoneLeftOpen();
 }
 
 //==============================================================================
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
+
+    if (const auto* mode = std::getenv ("ONDRAVELL_HEADLESS_SCAN_X_SERVER"); mode != nullptr && std::string (mode) == "none")
+    {
+        unsetenv ("DISPLAY");
+        return RUN_ALL_TESTS();
+    }
 
     AuditedXServer server;
 
