@@ -21,7 +21,7 @@
 # render test and, on an X server without a window manager, the editor and bare
 # display host tests fail then).
 
-option (ONDRAVELL_JUCE_PATCHES "Build the VST3 wrapper from a patched copy of JUCE's modules (cmake/juce-patches/)" ON)
+option (ONDRAVELL_JUCE_PATCHES "Build the VST3 wrapper, the renderer's FLAC reader and (on Linux) the plug-in's X11 window code from a patched copy of JUCE's modules (cmake/juce-patches/)" ON)
 
 set (ondravell_juce_patches
     "${CMAKE_CURRENT_LIST_DIR}/juce-patches/vst3-state-bounds.patch"
