@@ -351,7 +351,8 @@ options:
   --preset NAME       start from a factory preset (--list-presets shows them);
                       it sets every parameter, so a --set after it adjusts it
   --list-presets      print the factory presets' names and descriptions
-  --state FILE        start from a saved state (applied before every --set
+  --state FILE        start from a saved state, or a VST 2.4 program (.fxp) or
+                      bank (.fxb) of Ondravell (applied before every --set
                       and --preset)
   --save-state FILE   write the final settings as a saved state
   --list              print the parameters with their current values
