@@ -330,6 +330,8 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderBadInput, testing::Values (
     BadInputCase { "state nested deeply",  { "--state", "{dir}/nested.state", "{dir}/in.wav", "{dir}/out.wav" }, "not an Ondravell saved state" },
     BadInputCase { "state endless",        { "--state", "/dev/zero", "{dir}/in.wav", "{dir}/out.wav" },    "not an Ondravell saved state" },
     BadInputCase { "state foreign fxp",    { "--state", "{dir}/foreign.fxp", "{dir}/in.wav", "{dir}/out.wav" }, "state file is a VST 2.4 program for another plug-in (id 'Abcd')" },
+    BadInputCase { "output not WAV",       { "{dir}/in.wav", "{dir}/out.mp3" },                            "OUTPUT's name must end in .wav or .flac" },
+    BadInputCase { "output no extension",  { "{dir}/in.wav", "{dir}/out" },                                "OUTPUT's name must end in .wav or .flac" },
     BadInputCase { "bits",                 { "--bits", "8", "{dir}/in.wav", "{dir}/out.wav" },             "invalid --bits '8'" },
     BadInputCase { "block size",           { "--block-size", "0", "{dir}/in.wav", "{dir}/out.wav" },       "invalid --block-size '0'" },
     BadInputCase { "unknown option",       { "--wires", "{dir}/in.wav", "{dir}/out.wav" },                 "unknown option --wires" },
