@@ -4,7 +4,7 @@
 
 namespace
 {
-    const juce::String notOurs ("is not an " JucePlugin_Name " saved state");
+    constexpr const char* notOurs = "is not an " JucePlugin_Name " saved state";
 
     StateFile::Outcome refused (const juce::String& clause)
     {
@@ -68,7 +68,7 @@ StateFile::Outcome StateFile::load (const juce::File& file, const juce::Array<ju
     stream->readIntoMemoryBlock (contents, (int) maxBytes + 1);
 
     if (contents.getSize() > maxBytes)
-        return refused (notOurs + " (over 1 MB)");
+        return refused (juce::String (notOurs) + " (over 1 MB)");
 
     return apply (contents, parameters);
 }
