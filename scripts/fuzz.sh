@@ -10,6 +10,7 @@
 #                        call lengths, samples and restores between runs
 #   AudioFileFuzzer      arbitrary WAV, AIFF and FLAC files opened and read as ondravell-render does
 #   RenderStateFuzzer    arbitrary files read and applied as ondravell-render's --state
+#                        (saved states, .fxp programs and .fxb banks)
 #   RenderArgumentsFuzzer  arbitrary command lines read by ondravell-render's own argument code
 #   Vst3StateFuzzer      arbitrary VST3 states restored through the built (sanitized) VST3's
 #                        setState, JUCE's wrapper and all, and the controller's
@@ -84,11 +85,13 @@ run_fuzzer ParameterTextFuzzer tests/fuzz/corpus/text 600000 -max_len=256
 run_fuzzer Lv2StateFuzzer tests/fuzz/corpus/lv2-state 50000 -max_len=4096 -dict=tests/fuzz/state.dict
 run_fuzzer Lv2RunFuzzer tests/fuzz/corpus/lv2-run 40000 -max_len=256
 run_fuzzer AudioFileFuzzer tests/fuzz/corpus/audio-file 25000 -max_len=8192 -dict=tests/fuzz/audio.dict
-run_fuzzer RenderStateFuzzer tests/fuzz/corpus/state 150000 -max_len=4096 -dict=tests/fuzz/state.dict
-run_fuzzer RenderArgumentsFuzzer tests/fuzz/corpus/arguments 300000 -max_len=1024 -dict=tests/fuzz/arguments.dict
-
 # The wrappers' framing words and the state's own, in one dictionary.
 cat tests/fuzz/state.dict tests/fuzz/vst-state.dict > "$build_dir/vst-state.dict"
+
+# --state takes the VST 2.4 program and bank files too: their seeds are the VST 2.4
+# plug-in's (the factory .fxp and .fxb among them), read from a second folder.
+run_fuzzer RenderStateFuzzer tests/fuzz/corpus/state 150000 -max_len=4096 -dict="$build_dir/vst-state.dict" tests/fuzz/corpus/vst2-state
+run_fuzzer RenderArgumentsFuzzer tests/fuzz/corpus/arguments 300000 -max_len=1024 -dict=tests/fuzz/arguments.dict
 run_fuzzer Vst3StateFuzzer tests/fuzz/corpus/vst3-state 70000 -max_len=4096 -dict="$build_dir/vst-state.dict"
 run_fuzzer Vst2StateFuzzer tests/fuzz/corpus/vst2-state 100000 -max_len=4096 -dict="$build_dir/vst-state.dict"
 

@@ -19,7 +19,7 @@ packages=(
     gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad ecasound lv2file
     googletest libgtest-dev libbenchmark-dev libzita-convolver-dev
     clang libclang-rt-14-dev
-    xvfb xauth dbus-daemon at-spi2-core libatspi2.0-dev
+    xvfb xauth dbus-daemon at-spi2-core libatspi2.0-dev xdotool
     hydrogen-data sox
     dpkg-dev lintian desktop-file-utils
     g++-aarch64-linux-gnu qemu-user-static

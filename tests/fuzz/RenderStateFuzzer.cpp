@@ -1,5 +1,7 @@
 /*  The renderer's --state file: arbitrary bytes written to a file and read and applied
-    by the renderer's own code (RenderSettings), as `ondravell-render --state FILE` does.
+    by the renderer's own code (RenderSettings), as `ondravell-render --state FILE` does:
+    a saved state of ours, or a VST 2.4 program or bank (the reader the standalone
+    application's "Load a saved state..." shares).
 
     Checks: the file is either refused with a one-line error (RenderError) or applied,
     and then every limited parameter is inside its range; nothing crashes or hangs.

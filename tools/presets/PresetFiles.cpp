@@ -1,11 +1,12 @@
 #include "PresetFiles.h"
+#include "state/VstProgramFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace
 {
-    constexpr int bankChunkHeaderSize = 160;     // an 'FBCh' record up to its chunk
-    constexpr int programHeaderSize = 56;        // an 'FxCk' or 'FPCh' record up to its values or chunk size
+    constexpr int bankChunkHeaderSize = (int) VstProgramFile::bankHeaderSize + 4;   // an 'FBCh' record up to its chunk
+    constexpr int programHeaderSize = (int) VstProgramFile::programHeaderSize;      // an 'FxCk' or 'FPCh' record up to its values or chunk size
     constexpr int vst3HeaderSize = 48;           // 'VST3', version, class id, chunk list offset
     const char* const jucePrivateDataIdentifier = "JUCEPrivateData";
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "state/VstProgramFile.h"
+
 #include <juce_core/juce_core.h>
 
 //==============================================================================
@@ -36,5 +38,5 @@ namespace PresetFiles
     juce::MemoryBlock fxbProgramBank (const juce::Array<BankProgram>& programs);
 
     /** The VST 2 record's program name field holds this many characters and a zero. */
-    constexpr int maxProgramNameLength = 27;
+    constexpr int maxProgramNameLength = (int) VstProgramFile::nameFieldSize - 1;
 }

@@ -19,9 +19,13 @@ juce::String toString (SampleFormat format)
     return {};
 }
 
-FileType fileTypeFor (const juce::File& output)
+std::optional<FileType> fileTypeFor (const juce::File& output)
 {
-    return output.hasFileExtension ("flac") ? FileType::flac : FileType::wav;
+    for (auto type : { FileType::wav, FileType::flac })
+        if (output.getFileExtension().equalsIgnoreCase (extensionOf (type)))
+            return type;
+
+    return {};
 }
 
 juce::String extensionOf (FileType type)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <optional>
+
 //==============================================================================
 /** The sample formats ondravell-render writes. */
 enum class SampleFormat
@@ -21,8 +23,9 @@ enum class FileType
     flac
 };
 
-/** FLAC for a name ending in .flac (in any case), WAV for any other. */
-FileType fileTypeFor (const juce::File& output);
+/** FLAC for a name ending in .flac, WAV for one ending in .wav (in any case), and
+    nothing for any other: those are the two types the renderer writes. */
+std::optional<FileType> fileTypeFor (const juce::File& output);
 
 /** The extension for a type, with its dot. */
 juce::String extensionOf (FileType type);

@@ -325,6 +325,11 @@ RenderOptions parseCommandLine (const juce::StringArray& arguments, const juce::
     if (options.plotFile != juce::File() && ! options.hasAudio())
         throw RenderError ("--plot needs INPUT and OUTPUT");
 
+    // Nothing but WAV and FLAC is written, so any other name would be a WAV file misnamed.
+    if (options.hasAudio() && ! fileTypeFor (options.output).has_value())
+        throw RenderError ("OUTPUT's name must end in .wav or .flac (WAV and FLAC are what it writes): "
+                           + options.output.getFullPathName());
+
     if (options.hasAudio() && fileTypeFor (options.output) == FileType::flac && options.format == SampleFormat::float32)
         throw RenderError ("FLAC holds 16- or 24-bit samples, not 32-bit float (use --bits 16 or 24)");
 
@@ -341,8 +346,8 @@ juce::String usageText()
        ondravell-render --version
 
 Runs Ondravell over a WAV, AIFF or FLAC file (mono or stereo, at its own sample
-rate) and writes the result with the same channels and rate: as FLAC when
-OUTPUT ends in .flac, as WAV otherwise. With --out-dir, renders every INPUT
+rate) and writes the result with the same channels and rate: as WAV when
+OUTPUT ends in .wav, as FLAC when it ends in .flac. With --out-dir, renders every INPUT
 with the same settings to DIR/<name>.wav (or .flac), several at once.
 
 options:
@@ -351,7 +356,8 @@ options:
   --preset NAME       start from a factory preset (--list-presets shows them);
                       it sets every parameter, so a --set after it adjusts it
   --list-presets      print the factory presets' names and descriptions
-  --state FILE        start from a saved state (applied before every --set
+  --state FILE        start from a saved state, or a VST 2.4 program (.fxp) or
+                      bank (.fxb) of Ondravell (applied before every --set
                       and --preset)
   --save-state FILE   write the final settings as a saved state
   --list              print the parameters with their current values

@@ -48,6 +48,14 @@ FileRender::FileRender (const RenderOptions& optionsToUse, const RenderSettings&
 
     inputSeconds = (double) reader.getLengthInSamples() / reader.getSampleRate();
     tailSeconds = options.tailSeconds.value_or (Renderer::suggestedTailSeconds (processor, reader.getSampleRate()));
+
+    // An empty input is rendered, but what comes out is at most the tail: silence.
+    if (reader.getLengthInSamples() == 0)
+        inputWarnings.add ("warning: the input holds no samples, so the output "
+                           + (Renderer::samplesIn (tailSeconds, reader.getSampleRate()) > 0
+                                  ? "holds only the tail, silence processed for " + juce::String (tailSeconds, 1) + " s"
+                                  : juce::String ("holds no samples either"))
+                           + ": " + input.getFullPathName());
 }
 
 FileRender::~FileRender() = default;
@@ -73,7 +81,9 @@ void FileRender::render (OutputFiles& outputs, const Renderer::ProgressCallback&
     Renderer::Result result;
 
     {
-        AudioFileWriter file (outputs.create (output), output.getFullPathName(), fileTypeFor (output),
+        // The command line refuses any other name; a batch names its outputs by type.
+        jassert (fileTypeFor (output).has_value());
+        AudioFileWriter file (outputs.create (output), output.getFullPathName(), fileTypeFor (output).value_or (FileType::wav),
                               sampleRate, numChannels, options.format);
 
         result = Renderer::render (processor, job,

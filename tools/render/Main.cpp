@@ -197,7 +197,9 @@ namespace
         // refused before any file is opened; every render then makes its own processor.
         const RenderSettings settings (options.stateFile, options.settings);
         OndravellAudioProcessor processor;
-        settings.applyTo (processor);
+
+        if (const auto note = settings.applyTo (processor); note.isNotEmpty() && ! options.quiet)
+            std::cerr << note << std::endl;
 
         if (options.list)
             std::cout << ParameterText::list (processor) << std::flush;

@@ -2,12 +2,7 @@
 #include "ParameterText.h"
 #include "RenderError.h"
 
-#include "state/StateBlob.h"
-
-namespace
-{
-    constexpr int maxStateBytes = 1 << 20;
-}
+#include "state/StateFile.h"
 
 RenderSettings::RenderSettings (const juce::File& stateFileToRead, const juce::StringPairArray& settingsToApply)
     : stateFile (stateFileToRead), settings (settingsToApply)
@@ -23,26 +18,35 @@ RenderSettings::RenderSettings (const juce::File& stateFileToRead, const juce::S
     if (stream == nullptr)
         throw RenderError ("cannot read state file: " + stateFile.getFullPathName());
 
-    // A saved state is a few hundred bytes; reading stops well past that, so that a
-    // huge or endless file (say /dev/zero) is refused rather than read into memory.
-    stream->readIntoMemoryBlock (state, maxStateBytes + 1);
+    // Reading stops past the largest state file, so that a huge or endless file (say
+    // /dev/zero) is refused rather than read into memory.
+    stream->readIntoMemoryBlock (state, (int) StateFile::maxBytes + 1);
 
-    if (state.getSize() > (size_t) maxStateBytes)
+    if (state.getSize() > StateFile::maxBytes)
         throw RenderError ("not an Ondravell saved state (over 1 MB): " + stateFile.getFullPathName());
 }
 
-void RenderSettings::applyTo (OndravellAudioProcessor& processor) const
+juce::String RenderSettings::applyTo (OndravellAudioProcessor& processor) const
 {
+    juce::String note;
+
     if (stateFile != juce::File())
     {
-        // The same restore the processor runs for a host, but here a blob that is not
-        // ours is an error rather than something to ignore.
-        if (! StateBlob::restore (processor.getParameters(), state.getData(), (int) state.getSize()))
-            throw RenderError ("not an Ondravell saved state: " + stateFile.getFullPathName());
+        // The standalone application's loading, but here a file that is not ours is an
+        // error rather than a message box.
+        const auto outcome = StateFile::apply (state, processor.getParameters());
+
+        if (outcome.result.failed())
+            throw RenderError ("state file " + outcome.result.getErrorMessage() + ": " + stateFile.getFullPathName());
+
+        if (outcome.note.isNotEmpty())
+            note = "note: state file " + outcome.note + ": " + stateFile.getFullPathName();
 
         processor.parametersChanged = true;
     }
 
     for (const auto& id : settings.getAllKeys())
         ParameterText::apply (processor, id, settings[id]);
+
+    return note;
 }

@@ -5,7 +5,8 @@
 //==============================================================================
 /**
     The settings a run gives every processor it makes: a saved state, if one was
-    named, and then each --set in turn. The state file is read once, so that every
+    named (the plug-in's own, or a VST 2.4 program or bank of it), and then each
+    --set in turn. The state file is read once, so that every
     file of a batch starts from the same bytes.
 */
 class RenderSettings
@@ -16,8 +17,9 @@ public:
     RenderSettings (const juce::File& stateFile, const juce::StringPairArray& settings);
 
     /** Applies the state and then every --set. Throws RenderError for a state that is
-        not ours and for a setting the processor refuses. */
-    void applyTo (OndravellAudioProcessor& processor) const;
+        not ours and for a setting the processor refuses. Returns a line to show when
+        the state file needs one (which program of a bank was taken), else nothing. */
+    juce::String applyTo (OndravellAudioProcessor& processor) const;
 
 private:
     juce::File stateFile;

@@ -233,7 +233,16 @@ protected:
         (folder / "mask-for-one.wav").replaceWithData (maskForOneChannelWav, sizeof (maskForOneChannelWav));
         (folder / "huge-bext.wav").replaceWithData (hugeBextWav, sizeof (hugeBextWav));
         (folder / "huge-appl.aiff").replaceWithData (hugeApplAiff, sizeof (hugeApplAiff));
+        (folder / "foreign.fxp").replaceWithData (foreignProgram, sizeof (foreignProgram));
     }
+
+    // A VST 2.4 program of an empty chunk for the plug-in with the id 'Abcd'.
+    static constexpr unsigned char foreignProgram[] =
+    {
+        'C','c','n','K', 0,0,0,52, 'F','P','C','h', 0,0,0,1, 'A','b','c','d', 0,0,0,1, 0,0,0,12,
+        'O','t','h','e','r', 0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,
+        0,0,0,0
+    };
 
     // Headers JUCE's readers mishandle (found by the AudioFileFuzzer): 65279-bit samples
     // on which its AIFF reader loops for ever, and a stereo WAV whose speaker mask names
@@ -320,6 +329,9 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderBadInput, testing::Values (
     BadInputCase { "state not ours",       { "--state", "{dir}/garbage.state", "{dir}/in.wav", "{dir}/out.wav" }, "not an Ondravell saved state" },
     BadInputCase { "state nested deeply",  { "--state", "{dir}/nested.state", "{dir}/in.wav", "{dir}/out.wav" }, "not an Ondravell saved state" },
     BadInputCase { "state endless",        { "--state", "/dev/zero", "{dir}/in.wav", "{dir}/out.wav" },    "not an Ondravell saved state" },
+    BadInputCase { "state foreign fxp",    { "--state", "{dir}/foreign.fxp", "{dir}/in.wav", "{dir}/out.wav" }, "state file is a VST 2.4 program for another plug-in (id 'Abcd')" },
+    BadInputCase { "output not WAV",       { "{dir}/in.wav", "{dir}/out.mp3" },                            "OUTPUT's name must end in .wav or .flac" },
+    BadInputCase { "output no extension",  { "{dir}/in.wav", "{dir}/out" },                                "OUTPUT's name must end in .wav or .flac" },
     BadInputCase { "bits",                 { "--bits", "8", "{dir}/in.wav", "{dir}/out.wav" },             "invalid --bits '8'" },
     BadInputCase { "block size",           { "--block-size", "0", "{dir}/in.wav", "{dir}/out.wav" },       "invalid --block-size '0'" },
     BadInputCase { "unknown option",       { "--wires", "{dir}/in.wav", "{dir}/out.wav" },                 "unknown option --wires" },

@@ -69,6 +69,45 @@ TEST (RenderPreset, EveryPresetRendersExactlyAsItsValuesThroughSet)
     }
 }
 
+TEST (RenderPreset, TheFactoryFxpAndFxbFilesLoadWithStateAsThePresets)
+{
+    ScratchFolder folder;
+    writeWav (folder / "in.wav", makeHits (2, 12000, rate, 5), rate);
+    const juce::File presetFiles (ONDRAVELL_PRESETS_DIR "/vst");
+    const auto& bank = FactoryBank::builtIn();
+
+    const auto render = [&] (const juce::StringArray& settings, const juce::String& name)
+    {
+        auto arguments = settings;
+        arguments.addArray ({ "--seed", "3", "--bits", "32f", "--tail", "0.3", "--save-state", (folder / (name + ".state")).getFullPathName(),
+                              (folder / "in.wav").getFullPathName(), (folder / (name + ".wav")).getFullPathName() });
+        return runTool (arguments);
+    };
+
+    for (size_t i = 0; i < bank.size(); ++i)
+    {
+        SCOPED_TRACE (bank[i].name);
+        const auto byFile = render ({ "--state", presetFiles.getChildFile (bank[i].name + ".fxp").getFullPathName() }, "file");
+        const auto byPreset = render ({ "--preset", bank[i].name }, "preset");
+        ASSERT_EQ (byFile.exitCode, 0) << byFile.output;
+        ASSERT_EQ (byPreset.exitCode, 0) << byPreset.output;
+
+        EXPECT_TRUE (contents (folder / "file.wav") == contents (folder / "preset.wav"));
+        EXPECT_TRUE (contents (folder / "file.state") == contents (folder / "preset.state"));
+    }
+
+    // The bank holds every preset; the first is the one taken, and one line says so.
+    const auto bankFile = presetFiles.getChildFile ("Ondravell Factory.fxb");
+    const auto byBank = render ({ "--state", bankFile.getFullPathName() }, "file");
+    const auto byPreset = render ({ "--preset", bank[0].name }, "preset");
+    ASSERT_EQ (byBank.exitCode, 0) << byBank.output;
+    EXPECT_TRUE (byBank.output.startsWith ("note: state file is a bank of " + juce::String ((int) bank.size())
+                                           + " programs and Ondravell holds one, so its first program, '" + bank[0].name + "', is the one taken"))
+        << byBank.output;
+    EXPECT_TRUE (contents (folder / "file.wav") == contents (folder / "preset.wav"));
+    EXPECT_TRUE (contents (folder / "file.state") == contents (folder / "preset.state"));
+}
+
 TEST (RenderPreset, SetAfterPresetAdjustsItAndSetBeforeItIsReplaced)
 {
     ScratchFolder folder;

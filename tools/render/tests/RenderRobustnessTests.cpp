@@ -185,6 +185,31 @@ TEST (RenderRobustness, CountsInputSamplesThatAreNotFiniteAndStillWritesAFiniteF
 }
 
 //==============================================================================
+TEST (RenderRobustness, AnInputWithoutSamplesIsRenderedWithOneLineOfWarning)
+{
+    ScratchFolder folder;
+    writeWav (folder / "empty.wav", juce::AudioBuffer<float> (1, 0), rate, 16);
+
+    struct Case { const char* tail; int samplesOut; const char* message; };
+    const Case cases[] = {
+        { "0.5", 22050, "warning: the input holds no samples, so the output holds only the tail, silence processed for 0.5 s" },
+        { "0",   0,     "warning: the input holds no samples, so the output holds no samples either" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.tail);
+        const auto run = runTool ({ "--quiet", "--tail", c.tail, (folder / "empty.wav").getFullPathName(), (folder / "out.wav").getFullPathName() });
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+
+        const auto lines = linesOf (run.output);
+        ASSERT_EQ (lines.size(), 1) << run.output;
+        EXPECT_TRUE (lines[0].startsWith (c.message)) << run.output;
+        EXPECT_EQ (readWav (folder / "out.wav").getNumSamples(), c.samplesOut);
+    }
+}
+
+//==============================================================================
 TEST (RenderRobustness, MemoryDoesNotGrowWithTheLengthOfTheFile)
 {
    #if defined (ONDRAVELL_SANITIZED)
