@@ -30,6 +30,8 @@ namespace
     // ours returns, so that a kill that came too late shows.
     constexpr DWORD killedExitCode = 0xdead;
 
+    constexpr int maxStartAttempts = 5;
+
     std::wstring wide (const std::string& utf8)
     {
         return juce::String::fromUTF8 (utf8.data(), (int) utf8.size()).toWideCharPointer();
@@ -145,15 +147,27 @@ ChildProgram::ChildProgram (const std::vector<std::string>& command, const juce:
 
     auto started = std::make_unique<Process>();
 
-    if (CreateProcessW (program.toWideCharPointer(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                        nullptr, nullptr, &startup, &started->info))
+    // Wine, with many programs starting at once (ctest -j), now and then fails a start
+    // with ERROR_INTERNAL_ERROR before the program has run at all: that is tried again.
+    for (int attempt = 1;; ++attempt)
     {
-        CloseHandle (started->info.hThread);
-        process = std::move (started);
-    }
-    else
-    {
-        ADD_FAILURE() << "cannot start " << program << " (error " << GetLastError() << ")";
+        if (CreateProcessW (program.toWideCharPointer(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                            nullptr, nullptr, &startup, &started->info))
+        {
+            CloseHandle (started->info.hThread);
+            process = std::move (started);
+            break;
+        }
+
+        const auto error = GetLastError();
+
+        if (error != ERROR_INTERNAL_ERROR || attempt == maxStartAttempts)
+        {
+            ADD_FAILURE() << "cannot start " << program << " (error " << error << ", attempt " << attempt << ")";
+            break;
+        }
+
+        Sleep ((DWORD) (100 * attempt));
     }
 
     CloseHandle (output);
