@@ -6,7 +6,9 @@
 #     cmake/toolchains/x86_64-w64-mingw32.cmake);
 #   - its tests under Wine, headless, in a Wine prefix of the build tree's own: the unit
 #     tests (parameters, state, the chain, the processor, the editor), the convolver's,
-#     the plain kernels' and the threaded ones, the built VST3 and VST 2.4 loaded as
+#     the plain kernels' and the threaded ones, the renderer's (ondravell-render.exe run
+#     as a program, names outside ASCII and a killed render included, and the high-rate
+#     table, its drum loops made on this machine first), the built VST3 and VST 2.4 loaded as
 #     Windows hosts load them, the check of the shipped binaries (only Windows' own DLLs
 #     imported, stripped, the version resource), and the installer
 #     (build-windows/Ondravell-<version>-win64-setup.exe) installed over an older
@@ -15,9 +17,9 @@
 #     rattle this machine's renderer adds (within 0.5 dB);
 #   - ondravell-render.exe against this machine's renderer on the demo loop (--seed 1),
 #     sample by sample: the defaults, a strong setting and three presets; the largest
-#     difference is printed and must stay below 1e-5 of full scale. Then a render to and
-#     from non-ASCII file names, and the error messages of a missing input and of an
-#     unknown parameter as the Linux renderer prints them.
+#     difference is printed and must stay below 1e-5 of full scale. Then the error
+#     messages of a missing input, of an unknown parameter and of a missing output
+#     folder, word for word as the Linux renderer prints them.
 #
 #   scripts/windows.sh [LINUX_BUILD_DIR]     (default build/, whose ondravell-render it compares with)
 set -euo pipefail
@@ -74,12 +76,7 @@ if ! awk -v d="$largest" 'BEGIN { exit !(d < 1e-5) }'; then
     exit 1
 fi
 
-echo "== ondravell-render.exe: non-ASCII file names and error messages"
-mkdir -p "$work/Schlagzeug-Spuren ÄÖÜ"
-cp "$work/input.wav" "$work/Schlagzeug-Spuren ÄÖÜ/trommel ß.wav"
-wine_render --quiet --seed 1 "$work/Schlagzeug-Spuren ÄÖÜ/trommel ß.wav" "$work/Schlagzeug-Spuren ÄÖÜ/ausgabe 音.wav"
-[ -s "$work/Schlagzeug-Spuren ÄÖÜ/ausgabe 音.wav" ] || { echo "windows: no output under a non-ASCII name"; exit 1; }
-
+echo "== ondravell-render.exe: the error messages of the Linux renderer"
 # The same refusal as on Linux, word for word after the program's name and the path.
 expect_same_error() {
     local linux_error windows_error
@@ -102,33 +99,3 @@ expect_same_error() {
 expect_same_error "$work/missing.wav" "$work/out.wav"
 expect_same_error --set NO_SUCH_PARAMETER=1 "$work/input.wav" "$work/out.wav"
 expect_same_error "$work/input.wav" "$work/no-such-folder/out.wav"
-
-# A render killed while it writes leaves nothing behind: its file is marked for deletion
-# until the run completes, and Windows (here Wine's server) removes it with the process.
-echo "== ondravell-render.exe killed while writing"
-mkdir "$work/killed"
-wine_render --quiet --tail 3600 "$work/input.wav" "$work/killed/out.wav" &
-
-for _ in $(seq 300); do
-    [ -n "$(ls -A "$work/killed")" ] && break
-    sleep 0.1
-done
-
-# Wine's loader starts the Windows process apart from the one started here: every
-# process of this render (the loader's and the program's) is killed by its id.
-began=$(ls -A "$work/killed")
-for process in $(pgrep -f -- "ondravell-render.exe .*$work/killed/out.wav" || true); do
-    kill -KILL "$process" 2> /dev/null || true
-done
-
-wait 2> /dev/null || true
-[ -n "$began" ] || { echo "windows: the render never began writing"; exit 1; }
-sleep 1
-
-if [ -n "$(ls -A "$work/killed")" ]; then
-    echo "windows: a killed render left files behind:"
-    ls -la "$work/killed"
-    exit 1
-fi
-
-echo "left nothing behind"

@@ -29,6 +29,21 @@ namespace
         return names;
     }
 
+    /** The text with each "{dir}/name" as the renderer writes that path on this system
+        (on Windows with backslashes). */
+    juce::String nativePaths (juce::String text, const ScratchFolder& folder)
+    {
+        for (auto at = text.indexOf ("{dir}"); at >= 0; at = text.indexOf ("{dir}"))
+        {
+            auto end = text.indexOfAnyOf (" :'", at + 5);
+            end = end < 0 ? text.length() : end;
+            const auto path = folder.get().getChildFile (text.substring (at + 5, end).trimCharactersAtStart ("/")).getFullPathName();
+            text = text.replaceSection (at, end - at, path);
+        }
+
+        return text;
+    }
+
     const juce::StringArray settings { "--seed", "5", "--set", "RELEASE=150", "--set", "MIX=0.3", "--tail", "0.5", "--quiet" };
 }
 
@@ -141,7 +156,7 @@ TEST_P (RenderBatchRefusal, RefusesBeforeRenderingAnything)
 
     EXPECT_EQ (run.exitCode, 1) << run.output;
     EXPECT_TRUE (run.output.startsWith ("ondravell-render: ")) << run.output;
-    EXPECT_TRUE (run.output.contains (juce::String (testCase.message).replace ("{dir}", folder.get().getFullPathName()))) << run.output;
+    EXPECT_TRUE (run.output.contains (nativePaths (testCase.message, folder))) << run.output;
     EXPECT_FALSE (run.output.trimEnd().containsChar ('\n')) << run.output;
     EXPECT_TRUE (folder.snapshot() == before);
 }

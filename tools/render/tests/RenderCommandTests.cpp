@@ -1,5 +1,6 @@
 #include "RenderTestHelpers.h"
 
+#include "ChildProgram.h"
 #include "ParameterText.h"
 #include "Plot.h"
 #include "state/StateBlob.h"
@@ -13,7 +14,8 @@ namespace
     juce::StringArray withPaths (juce::StringArray arguments, const ScratchFolder& folder)
     {
         for (auto& argument : arguments)
-            argument = argument.replace ("{dir}", folder.get().getFullPathName());
+            argument = argument.replace ("{dir}", folder.get().getFullPathName())
+                               .replace ("{endless}", endlessInput().getFullPathName());
 
         return arguments;
     }
@@ -139,6 +141,39 @@ TEST (RenderCommand, WetZeroRendersTheInputTimesGainAndWritesItsPicture)
 }
 
 //==============================================================================
+TEST (RenderCommand, NamesOutsideAsciiAreReadAndWrittenAsTheyAre)
+{
+    // A folder and files named in German and Japanese, as a producer's session may be
+    // (on Windows they reach the renderer as UTF-16, which its ANSI argv would lose).
+    ScratchFolder folder;
+    const auto session = folder / juce::String (juce::CharPointer_UTF8 ("Schlagzeug-Spuren \xc3\x84\xc3\x96\xc3\x9c"));
+    ASSERT_TRUE (session.createDirectory());
+
+    const auto input = session.getChildFile (juce::CharPointer_UTF8 ("trommel \xc3\x9f.wav"));
+    const auto output = session.getChildFile (juce::CharPointer_UTF8 ("ausgabe \xe9\x9f\xb3.wav"));
+    const auto state = session.getChildFile (juce::CharPointer_UTF8 ("zustand \xe9\x9f\xb3.state"));
+    writeWav (input, makeHits (2, 20000, rate, 6), rate);
+    writeWav (folder / "plain.wav", makeHits (2, 20000, rate, 6), rate);
+
+    const juce::StringArray settings { "--seed", "4", "--set", "WET=0.4", "--quiet" };
+    auto named = settings;
+    named.addArray ({ "--save-state", state.getFullPathName(), input.getFullPathName(), output.getFullPathName() });
+    auto plain = settings;
+    plain.addArray ({ (folder / "plain.wav").getFullPathName(), (folder / "plain-out.wav").getFullPathName() });
+
+    const auto run = runTool (named);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    ASSERT_EQ (runTool (plain).exitCode, 0);
+
+    juce::String difference;
+    EXPECT_TRUE (sameSamples (readWav (output), readWav (folder / "plain-out.wav"), difference)) << difference;
+    EXPECT_TRUE (state.existsAsFile());
+
+    // Only what was asked for: no file under a mangled name beside them.
+    EXPECT_EQ (session.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
+}
+
+//==============================================================================
 TEST (RenderCommand, ListShowsTheTwelveParametersLikeAHost)
 {
     const auto run = runTool ({ "--list" });
@@ -228,7 +263,7 @@ protected:
         (folder / "text.wav").replaceWithText ("not audio at all\n");
         (folder / "garbage.state").replaceWithText ("<ONDRAVELL RELEASE=\"0.5\"/>");
         (folder / "nested.state").replaceWithData (deeplyNestedState.getData(), deeplyNestedState.getSize());
-        (folder / "in.wav").createSymbolicLink (folder / "link.wav", true);
+        ASSERT_TRUE (makeLinkTo (folder / "in.wav", folder / "link.wav"));
         (folder / "huge-samples.aiff").replaceWithData (hugeSampleAiff, sizeof (hugeSampleAiff));
         (folder / "mask-for-one.wav").replaceWithData (maskForOneChannelWav, sizeof (maskForOneChannelWav));
         (folder / "huge-bext.wav").replaceWithData (hugeBextWav, sizeof (hugeBextWav));
@@ -291,6 +326,11 @@ TEST_P (RenderBadInput, FailsWithOneLineAndLeavesEveryFileAsItWas)
     const auto& testCase = GetParam();
     const auto arguments = withPaths (testCase.arguments, folder);
 
+   #if JUCE_WINDOWS
+    if ((size_t) (renderCommand().joinIntoString (" ") + " " + arguments.joinIntoString (" ")).length() >= maxCommandLineLength)
+        GTEST_SKIP() << "Windows passes a program at most " << maxCommandLineLength << " characters of command line";
+   #endif
+
     for (auto outputExists : { false, true })
     {
         if (outputExists)
@@ -328,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderBadInput, testing::Values (
     BadInputCase { "no plot folder",       { "--plot", "{dir}/nowhere/p.png", "{dir}/in.wav", "{dir}/out.wav" }, "folder does not exist" },
     BadInputCase { "state not ours",       { "--state", "{dir}/garbage.state", "{dir}/in.wav", "{dir}/out.wav" }, "not an Ondravell saved state" },
     BadInputCase { "state nested deeply",  { "--state", "{dir}/nested.state", "{dir}/in.wav", "{dir}/out.wav" }, "not an Ondravell saved state" },
-    BadInputCase { "state endless",        { "--state", "/dev/zero", "{dir}/in.wav", "{dir}/out.wav" },    "not an Ondravell saved state" },
+    BadInputCase { "state endless",        { "--state", "{endless}", "{dir}/in.wav", "{dir}/out.wav" },    "not an Ondravell saved state" },
     BadInputCase { "state foreign fxp",    { "--state", "{dir}/foreign.fxp", "{dir}/in.wav", "{dir}/out.wav" }, "state file is a VST 2.4 program for another plug-in (id 'Abcd')" },
     BadInputCase { "output not WAV",       { "{dir}/in.wav", "{dir}/out.mp3" },                            "OUTPUT's name must end in .wav or .flac" },
     BadInputCase { "output no extension",  { "{dir}/in.wav", "{dir}/out" },                                "OUTPUT's name must end in .wav or .flac" },

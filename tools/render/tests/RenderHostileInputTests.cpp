@@ -1,5 +1,6 @@
 #include "RenderTestHelpers.h"
 
+#include "state/StrictUtf8.h"
 #include "state/XmlTextCheck.h"
 
 /* Input files and arguments crafted against the readers underneath the renderer: JUCE's
@@ -11,6 +12,13 @@
 namespace
 {
     constexpr double rate = 44100.0;
+
+    // How the system counts the length of a file name.
+   #if JUCE_WINDOWS
+    constexpr const char* nameLengthUnit = "UTF-16 units";
+   #else
+    constexpr const char* nameLengthUnit = "bytes";
+   #endif
 
     std::string littleEndian (juce::uint32 value, int numBytes = 4)
     {
@@ -187,6 +195,12 @@ TEST_P (RenderHostileInput, IsRefusedWithOneLineAndLeavesEveryFileAsItWas)
 {
     const auto& testCase = GetParam();
 
+   #if JUCE_WINDOWS
+    for (const auto& argument : testCase.arguments)
+        if (! StrictUtf8::isValid (argument.data(), argument.size()))
+            GTEST_SKIP() << "Windows hands a program its arguments as UTF-16 text: none can be bytes that are not UTF-8";
+   #endif
+
     for (auto outputExists : { false, true })
     {
         if (outputExists)
@@ -198,7 +212,7 @@ TEST_P (RenderHostileInput, IsRefusedWithOneLineAndLeavesEveryFileAsItWas)
         EXPECT_TRUE (run.exited) << "ended by signal " << run.signal << ": " << run.errors;
         EXPECT_EQ (run.exitCode, 1) << run.errors;
         EXPECT_TRUE (run.errors.startsWith ("ondravell-render: ")) << run.errors;
-        EXPECT_TRUE (run.errors.contains (testCase.message)) << run.errors;
+        EXPECT_TRUE (run.errors.contains (juce::String (testCase.message).replace ("{units}", nameLengthUnit))) << run.errors;
         EXPECT_FALSE (run.errors.trimEnd().containsChar ('\n')) << run.errors;
         EXPECT_TRUE (folder.snapshot() == before) << "files changed; existing output: " << (outputExists ? "yes" : "no");
     }
@@ -226,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, RenderHostileInput, testing::Values (
     HostileCase { "--plot not UTF-8",              { "--plot", "{dir}/p\xfe.png", "{dir}/in.wav", "{dir}/out.wav" }, "argument 2 is not valid UTF-8" },
     HostileCase { "--out-dir not UTF-8",           { "--out-dir", "{dir}/\xf4\x90\x80\x80", "{dir}/in.wav" }, "argument 2 is not valid UTF-8" },
     HostileCase { "--block-size not UTF-8",        { "--block-size", "5\xff", "{dir}/in.wav", "{dir}/out.wav" }, "argument 2 is not valid UTF-8" },
-    HostileCase { "OUTPUT name of 300 bytes",      { "{dir}/in.wav", "{dir}/" + std::string (296, 'n') + ".wav" }, "OUTPUT name is longer than its folder takes (255 bytes): " },
+    HostileCase { "OUTPUT name of 300 bytes",      { "{dir}/in.wav", "{dir}/" + std::string (296, 'n') + ".wav" }, "OUTPUT name is longer than its folder takes (255 {units}): " },
     HostileCase { "line break in a name",          { "{dir}/in\nput.wav", "{dir}/out.wav" },             "input file does not exist: " }),
     [] (const testing::TestParamInfo<HostileCase>& testCase)
     {

@@ -1,14 +1,16 @@
 #include "RenderTestHelpers.h"
 
+#include "ChildProgram.h"
 #include "RenderError.h"
 #include "Renderer.h"
-
-#include "support/QuietRun.h"
 
 #include <csignal>
 #include <cstring>
 #include <optional>
-#include <sys/stat.h>
+
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 namespace
 {
@@ -28,50 +30,14 @@ namespace
             file[offset + i] = (char) ((size >> (8 * i)) & 0xff);
     }
 
-    /** Starts a program, its output going to the log file, without waiting for it. */
-    pid_t startInBackground (const juce::StringArray& command, const juce::File& log)
+    std::vector<std::string> wordsOf (const juce::StringArray& command)
     {
         std::vector<std::string> words;
 
         for (const auto& word : command)
             words.push_back (word.toStdString());
 
-        auto argv = argumentVectorOf (words);
-        const auto logPath = log.getFullPathName().toStdString();
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-
-        pid_t process = 0;
-
-        if (posix_spawn (&process, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            process = 0;
-
-        posix_spawn_file_actions_destroy (&actions);
-        return process;
-    }
-
-    /** The process's wait status once it has ended, or nothing if it is still running
-        after timeoutMs (it is then killed). */
-    std::optional<int> waitForEnd (pid_t process, int timeoutMs)
-    {
-        int status = 0;
-
-        for (int waited = 0; ::waitpid (process, &status, WNOHANG) == 0; waited += 5)
-        {
-            if (waited >= timeoutMs)
-            {
-                ::kill (process, SIGKILL);
-                ::waitpid (process, &status, 0);
-                return {};
-            }
-
-            juce::Thread::sleep (5);
-        }
-
-        return status;
+        return words;
     }
 
     juce::StringArray linesOf (const juce::String& text)
@@ -321,17 +287,34 @@ protected:
         return command;
     }
 
-    /** Whether the folder shows a file of the render's own, or the process holds one open. */
-    bool hasBegunWriting (pid_t process) const
+    /** Whether the folder shows a file of the render's own, or (on Linux) the process
+        holds one open there. */
+    bool hasBegunWriting ([[maybe_unused]] const ChildProgram& render) const
     {
         if (folder.snapshot().size() != before.size())
             return true;
 
-        for (const auto& entry : juce::RangedDirectoryIterator ("/proc/" + juce::String (process) + "/fd", false, "*",
+       #if ! JUCE_WINDOWS
+        for (const auto& entry : juce::RangedDirectoryIterator ("/proc/" + juce::String (render.processId()) + "/fd", false, "*",
                                                                 juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
             if (entry.getFile().getLinkedTarget().getFullPathName().startsWith (folder.get().getFullPathName())
                 && entry.getFile().getLinkedTarget() != folder / "in.wav")
                 return true;
+       #endif
+
+        return false;
+    }
+
+    /** Waits until the render has begun writing; false if it never does. */
+    bool waitUntilWriting (const ChildProgram& render) const
+    {
+        for (int attempt = 0; attempt < 6000; ++attempt)
+        {
+            if (hasBegunWriting (render))
+                return true;
+
+            juce::Thread::sleep (5);
+        }
 
         return false;
     }
@@ -342,6 +325,9 @@ protected:
 
 TEST_F (RenderFailsPartWay, WhenTheFileCannotBeWrittenItSaysSoAndLeavesEveryFileAsItWas)
 {
+   #if JUCE_WINDOWS
+    GTEST_SKIP() << "Windows has no file size limit of a process, with which a write fails part-way through";
+   #else
     // Under a file size limit of a few kilobytes the output cannot be written whole.
     juce::StringArray command { "/bin/sh", "-c", "ulimit -f 16 && exec \"$0\" \"$@\"" };
     command.addArray (arguments ("1"));
@@ -350,84 +336,66 @@ TEST_F (RenderFailsPartWay, WhenTheFileCannotBeWrittenItSaysSoAndLeavesEveryFile
     EXPECT_EQ (run.exitCode, 1) << run.output;
     EXPECT_TRUE (run.output.startsWith ("ondravell-render: cannot write")) << run.output;
     EXPECT_TRUE (folder.snapshot() == before) << "files were left or changed";
+   #endif
 }
 
 TEST_F (RenderFailsPartWay, WhenItIsKilledItLeavesEveryFileAsItWas)
 {
     // An hour of tail keeps it busy long enough to be caught writing, as the OOM killer would.
-    auto command = arguments ("3600");
-    std::vector<std::string> text;
+    const juce::TemporaryFile log;
+    ChildProgram render (wordsOf (arguments ("3600")), log.getFile());
+    ASSERT_TRUE (render.hasStarted());
 
-    for (const auto& argument : command)
-        text.push_back (argument.toStdString());
-
-    auto argv = argumentVectorOf (text);
-
-    pid_t process = 0;
-    ASSERT_EQ (posix_spawn (&process, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-
-    auto caught = false;
-
-    for (int attempt = 0; attempt < 6000 && ! caught; ++attempt)
-    {
-        caught = hasBegunWriting (process);
-
-        if (! caught)
-            juce::Thread::sleep (5);
-    }
-
-    ::kill (process, SIGKILL);
-    int status = 0;
-    ::waitpid (process, &status, 0);
+    const auto caught = waitUntilWriting (render);
+    const auto killed = render.kill();
 
     ASSERT_TRUE (caught) << "the render never began writing";
-    ASSERT_TRUE (WIFSIGNALED (status)) << "the render ended before it was killed";
+    ASSERT_TRUE (killed) << "the render ended before it was killed";
     EXPECT_TRUE (folder.snapshot() == before) << "files were left or changed";
 }
 
 TEST_F (RenderFailsPartWay, SignalsWhileItWritesLeaveEveryFileAsItWas)
 {
+   #if JUCE_WINDOWS
+    GTEST_SKIP() << "POSIX signals: Windows sends a console program no signal from outside (its Ctrl-C reaches "
+                    "only the programs of one console)";
+   #else
     // A SIGINT stops it at the next block, with its one line; SIGTERM and SIGHUP end it
     // at once, and the files it was writing vanish with it.
     for (const auto signal : { SIGINT, SIGTERM, SIGHUP })
     {
         SCOPED_TRACE (strsignal (signal));
         const juce::TemporaryFile log;
-        const auto process = startInBackground (arguments ("3600"), log.getFile());
-        ASSERT_NE (process, 0);
+        ChildProgram render (wordsOf (arguments ("3600")), log.getFile());
+        ASSERT_TRUE (render.hasStarted());
 
-        auto caught = false;
-
-        for (int attempt = 0; attempt < 6000 && ! caught; ++attempt)
-        {
-            caught = hasBegunWriting (process);
-
-            if (! caught)
-                juce::Thread::sleep (5);
-        }
-
-        ::kill (process, signal);
-        const auto status = waitForEnd (process, 10000);
+        const auto caught = waitUntilWriting (render);
+        render.sendSignal (signal);
+        const auto ending = render.waitForEnd (10000);
 
         ASSERT_TRUE (caught) << "the render never began writing";
-        ASSERT_TRUE (status.has_value()) << "still running 10 s after the signal";
+        ASSERT_TRUE (ending.has_value()) << "still running 10 s after the signal";
 
         if (signal == SIGINT)
         {
-            EXPECT_TRUE (WIFEXITED (*status) && WEXITSTATUS (*status) == 1) << "status " << *status;
+            EXPECT_TRUE (ending->exited && ending->exitCode == 1) << "exit code " << ending->exitCode << ", signal " << ending->signal;
             EXPECT_EQ (log.getFile().loadFileAsString(), "ondravell-render: interrupted\n");
         }
         else
         {
-            EXPECT_TRUE (WIFSIGNALED (*status) && WTERMSIG (*status) == signal) << "status " << *status;
+            EXPECT_EQ (ending->signal, signal);
         }
 
         EXPECT_TRUE (folder.snapshot() == before) << "files were left or changed";
     }
+   #endif
 }
 
 TEST (RenderSignals, ARunStuckWhereNoBlockEndsIsEndedBySigtermSighupOrASecondSigint)
 {
+   #if JUCE_WINDOWS
+    GTEST_SKIP() << "POSIX signals and named pipes in the file system: Windows has neither";
+   #else
     // Opening a named pipe that nothing writes to never returns, as a reader stuck inside
     // JUCE would not: the flag a first SIGINT sets is never read there.
     struct Case { std::vector<int> signals; };
@@ -444,10 +412,10 @@ TEST (RenderSignals, ARunStuckWhereNoBlockEndsIsEndedBySigtermSighupOrASecondSig
         auto command = renderCommand();
         command.addArray ({ pipe.getFullPathName(), (outputs / "out.wav").getFullPathName() });
         const juce::TemporaryFile log;
-        const auto process = startInBackground (command, log.getFile());
-        ASSERT_NE (process, 0);
+        ChildProgram render (wordsOf (command), log.getFile());
+        ASSERT_TRUE (render.hasStarted());
 
-        const auto wchan = juce::File ("/proc/" + juce::String (process) + "/wchan");
+        const auto wchan = juce::File ("/proc/" + juce::String (render.processId()) + "/wchan");
         auto stuck = false;
 
         for (int attempt = 0; attempt < 2000 && ! stuck; ++attempt)
@@ -458,9 +426,6 @@ TEST (RenderSignals, ARunStuckWhereNoBlockEndsIsEndedBySigtermSighupOrASecondSig
                 juce::Thread::sleep (5);
         }
 
-        if (! stuck)
-            ::kill (process, SIGKILL);
-
         ASSERT_TRUE (stuck) << "the render never got stuck opening the pipe";
 
         for (size_t i = 0; i < c.signals.size(); ++i)
@@ -468,18 +433,18 @@ TEST (RenderSignals, ARunStuckWhereNoBlockEndsIsEndedBySigtermSighupOrASecondSig
             if (i > 0)
             {
                 juce::Thread::sleep (200);
-                int status = 0;
-                EXPECT_EQ (::waitpid (process, &status, WNOHANG), 0) << "a first SIGINT ended the run";
+                EXPECT_FALSE (render.waitForEnd (0).has_value()) << "a first SIGINT ended the run";
             }
 
-            ::kill (process, c.signals[i]);
+            render.sendSignal (c.signals[i]);
         }
 
-        const auto status = waitForEnd (process, 5000);
+        const auto ending = render.waitForEnd (5000);
 
-        ASSERT_TRUE (status.has_value()) << "still running 5 s after the signal";
-        EXPECT_TRUE (WIFSIGNALED (*status) && WTERMSIG (*status) == c.signals.back()) << "status " << *status;
+        ASSERT_TRUE (ending.has_value()) << "still running 5 s after the signal";
+        EXPECT_EQ (ending->signal, c.signals.back());
         EXPECT_EQ (log.getFile().loadFileAsString(), "ondravell-render: interrupted\n");
         EXPECT_TRUE (outputs.snapshot().empty()) << "a file was left";
     }
+   #endif
 }

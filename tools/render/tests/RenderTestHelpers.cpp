@@ -1,30 +1,11 @@
 #include "RenderTestHelpers.h"
+#include "ChildProgram.h"
 #include "support/BlockRunner.h"
-#include "support/QuietRun.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <csignal>
-#include <cstdlib>
-
-namespace
-{
-    /** A new folder of this process's own, made in one step by mkdtemp: test programs
-        running side by side (ctest -j) never pick the same one. */
-    juce::File makeScratchFolder()
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("ondravell-render-test-XXXXXX").getFullPathName().toStdString();
-
-        if (::mkdtemp (pattern.data()) == nullptr)
-            ADD_FAILURE() << "cannot make a scratch folder from " << pattern;
-
-        return juce::File (pattern);
-    }
-}
-
 ScratchFolder::ScratchFolder()
-    : folder (makeScratchFolder())
+    : folder (makeUniqueTemporaryFolder ("ondravell-render-test-"))
 {
 }
 
@@ -76,85 +57,59 @@ RawRun runToolWithBytes (const std::vector<std::string>& arguments, int timeoutM
         command.push_back (part.toStdString());
 
     command.insert (command.end(), arguments.begin(), arguments.end());
-    auto argv = argumentVectorOf (command);
 
     const juce::TemporaryFile log ("ondravell-render.log");
-    const auto logPath = log.getFile().getFullPathName().toStdString();
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-
     RawRun run;
-    pid_t child = 0;
 
-    if (posix_spawn (&child, argv[0], &actions, nullptr, argv.data(), environ) != 0)
     {
-        posix_spawn_file_actions_destroy (&actions);
-        ADD_FAILURE() << "cannot start " << argv[0];
-        return run;
-    }
+        ChildProgram program (command, log.getFile());
 
-    posix_spawn_file_actions_destroy (&actions);
-    int status = 0;
+        if (! program.hasStarted())
+            return run;
 
-    for (auto waited = 0; ::waitpid (child, &status, WNOHANG) == 0; waited += 10)
-    {
-        if (waited > timeoutMs)
+        const auto ending = program.waitForEnd (timeoutMs);
+
+        if (! ending.has_value())
         {
-            ::kill (child, SIGKILL);
-            ::waitpid (child, &status, 0);
+            program.kill();
             ADD_FAILURE() << "still running after " << timeoutMs << " ms: killed";
             return run;
         }
 
-        juce::Thread::sleep (10);
+        run.exited = ending->exited;
+        run.exitCode = ending->exitCode;
+        run.signal = ending->signal;
     }
 
-    run.exited = WIFEXITED (status);
-    run.exitCode = run.exited ? WEXITSTATUS (status) : -1;
-    run.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
-    run.errors = log.getFile().loadFileAsString();
+    run.errors = log.getFile().loadFileAsString().replace ("\r\n", "\n");
     return run;
+}
+
+namespace
+{
+    std::vector<std::string> wordsOf (const juce::StringArray& command)
+    {
+        std::vector<std::string> words;
+
+        for (const auto& word : command)
+            words.push_back (word.toStdString());
+
+        return words;
+    }
 }
 
 ToolRun runCommand (const juce::StringArray& command)
 {
-    juce::ChildProcess process;
-    ToolRun run;
-
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        ADD_FAILURE() << "cannot start " << command[0];
-        return run;
-    }
-
-    run.output = process.readAllProcessOutput();
-
-    if (! process.waitForProcessToFinish (60000))
-    {
-        process.kill();
-        ADD_FAILURE() << "did not finish: " << command.joinIntoString (" ");
-        return run;
-    }
-
-    run.exitCode = (int) process.getExitCode();
-    return run;
+    const auto run = runProgram (wordsOf (command));
+    return { run.exitCode, run.output };
 }
 
 juce::int64 peakKilobytesOfRun (const juce::StringArray& arguments)
 {
-    std::vector<std::string> command;
-
-    for (const auto& part : renderCommand())
-        command.push_back (part.toStdString());
-
-    for (const auto& argument : arguments)
-        command.push_back (argument.toStdString());
-
-    const auto run = runQuietly (command);
-    return run.succeeded ? run.peakKilobytes : -1;
+    auto command = renderCommand();
+    command.addArray (arguments);
+    const auto run = runProgram (wordsOf (command));
+    return run.exitCode == 0 ? run.peakKilobytes : -1;
 }
 
 juce::AudioBuffer<float> makeHits (int numChannels, int numSamples, double sampleRate, juce::int64 seed)

@@ -45,8 +45,9 @@ struct RawRun
     juce::String errors;            // stdout and stderr together
 };
 
-/** Runs ondravell-render with arguments given as bytes, as a shell passes them: they
-    need not be text. A run still going after timeoutMs is killed and counts as a failure. */
+/** Runs ondravell-render with arguments given as bytes, as a shell passes them: on POSIX
+    they need not be text (Windows takes UTF-8 text, passed on as UTF-16). A run still
+    going after timeoutMs is killed and counts as a failure. */
 RawRun runToolWithBytes (const std::vector<std::string>& arguments, int timeoutMs = 60000);
 
 /** How to start ondravell-render: the program, under the build's emulator when the build

@@ -44,74 +44,38 @@ namespace
         return added;
     }
 
-    /** A drum loop at every rate of the families, each resampled from the loop's own
-        by sox at its very high quality, as a producer's session at that rate holds it. */
+    /** A drum loop at every rate of the families, as make-rate-inputs.sh made it before
+        the tests ran: resampled from the loop's own rate by sox at its very high quality,
+        as a producer's session at that rate holds it. */
     class LoopAtEveryRate
     {
     public:
-        explicit LoopAtEveryRate (const juce::File& loop)
+        explicit LoopAtEveryRate (const juce::String& name)
         {
             for (const auto& family : rateFamilies)
                 for (auto rate : { family.base, family.high })
                     if (loops.count (rate) == 0)
-                        loops[rate] = resampled (loop, rate);
+                        loops[rate] = read (juce::File (ONDRAVELL_RATE_INPUTS).getChildFile (name + "-" + juce::String (juce::roundToInt (rate)) + ".wav"));
         }
 
         const juce::AudioBuffer<float>& at (double rate) const   { return loops.at (rate); }
 
     private:
-        juce::AudioBuffer<float> resampled (const juce::File& loop, double rate)
+        static juce::AudioBuffer<float> read (const juce::File& file)
         {
-            const auto file = scratch / (juce::String (rate) + ".wav");
-            const auto run = runCommand ({ "sox", loop.getFullPathName(), "-b", "32", "-e", "floating-point",
-                                           file.getFullPathName(), "rate", "-v", juce::String (juce::roundToInt (rate)) });
-            EXPECT_EQ (run.exitCode, 0) << run.output;
+            if (! file.existsAsFile())
+            {
+                ADD_FAILURE() << "no " << file.getFullPathName() << ": make-rate-inputs.sh makes it (ctest runs it first)";
+                return {};
+            }
+
             return readAudioFile (file).samples;
         }
 
-        ScratchFolder scratch;
         std::map<double, juce::AudioBuffer<float>> loops;
 
         JUCE_DECLARE_NON_COPYABLE (LoopAtEveryRate)
     };
-
-    /** The demo's loop, sequenced from the GM rock kit by the demo's own script. */
-    juce::File demoLoop (const ScratchFolder& scratch)
-    {
-        const auto loop = scratch / "demo.wav";
-        const auto run = runCommand ({ "python3", ONDRAVELL_SOURCE_DIR "/tools/demo/make_drum_loop.py", loop.getFullPathName() });
-        EXPECT_EQ (run.exitCode, 0) << run.output;
-        return loop;
-    }
-
-    /** Two bars of another kit, Debian's TR-808 emulation: kick, snare, low tom, at
-        112 BPM and three velocities. */
-    juce::File eightOhEightLoop (const ScratchFolder& scratch)
-    {
-        const juce::File kit ("/usr/share/hydrogen/data/drumkits/TR808EmulationKit");
-        const struct { int sixteenth; const char* drum; float gain; } hits[] = {
-            { 0, "808_Kick_Long", 1.0f }, { 4, "808_Snare_1", 0.9f }, { 7, "808_Snare_2", 0.3f },
-            { 8, "808_Kick_Short", 0.8f }, { 12, "808_Snare_1", 1.0f }, { 16, "808_Kick_Long", 0.9f },
-            { 20, "808_Snare_2", 0.6f }, { 22, "808_Tom_Low", 0.7f }, { 24, "808_Kick_Long", 1.0f },
-            { 28, "808_Snare_1", 1.0f }
-        };
-
-        const auto sampleRate = readAudioFile (kit.getChildFile ("808_Kick_Long.flac")).sampleRate;
-        const auto sixteenth = sampleRate * 60.0 / 112.0 / 4.0;
-        juce::AudioBuffer<float> loop (1, (int) (36 * sixteenth));
-        loop.clear();
-
-        for (const auto& hit : hits)
-        {
-            const auto drum = readAudioFile (kit.getChildFile (juce::String (hit.drum) + ".flac")).samples;
-            const auto start = (int) (hit.sixteenth * sixteenth);
-            loop.addFrom (0, start, drum, 0, 0, juce::jmin (drum.getNumSamples(), loop.getNumSamples() - start), hit.gain * 0.5f);
-        }
-
-        const auto file = scratch / "808.wav";
-        writeWav (file, loop, sampleRate, 32);
-        return file;
-    }
 
     std::vector<std::pair<juce::String, Settings>> everySetting()
     {
@@ -134,8 +98,8 @@ namespace
 
 TEST (SampleRates, AtHighRatesEveryPresetSoundsAsAtTheRateAPowerOfTwoBelow)
 {
-    ScratchFolder scratch;
-    const LoopAtEveryRate demo (demoLoop (scratch)), eightOhEight (eightOhEightLoop (scratch));
+    // The demo's loop, and two bars of Debian's TR-808 emulation kit.
+    const LoopAtEveryRate demo ("demo"), eightOhEight ("808");
     const std::pair<const char*, const LoopAtEveryRate*> loops[] = { { "demo loop", &demo }, { "808 loop", &eightOhEight } };
 
     for (const auto& [setting, values] : everySetting())
