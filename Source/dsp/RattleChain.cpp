@@ -67,6 +67,14 @@ void RattleChain::prepare (double newSampleRate, int maximumBlockSize)
         }
     }
 
+    // At an unusable rate the blend has no ramp: a change applies at once.
+    const auto rampSamples = isUsableSampleRate (newSampleRate) ? (int) std::lround (newSampleRate * blendRampSeconds) : 0;
+
+    for (auto* ramp : { &wetRamp, &panRamp, &gainRamp })
+        ramp->reset (rampSamples);
+
+    blendStartsAtTarget = true;
+
     // Until a usable rate comes, the envelope runs unsmoothed and the filters and the
     // reverb keep what they had: the reverb would be left with empty delay lines.
     if (! isUsableSampleRate (newSampleRate))
@@ -186,8 +194,10 @@ void RattleChain::process (const Channels& channels, int numSamples) noexcept
         convolveFirstChannel (piece.left, length);
         replaceWithBandLimitedNoise (piece, length);
         reverberate (piece, length);
-        blendWithDryAndApplyGain (piece, length, blendGain);
+        blendWithDryAndApplyGain (piece, length);
     }
+
+    blendStartsAtTarget = false;
 }
 
 void RattleChain::takeInput (const Channels& channels, int numSamples) noexcept
@@ -380,18 +390,50 @@ void RattleChain::reverberate (const Channels& channels, int numSamples) noexcep
         reverb.processStereo (channels.left, channels.right, numSamples);
 }
 
-void RattleChain::blendWithDryAndApplyGain (const Channels& channels, int numSamples, float gain) noexcept
+void RattleChain::blendWithDryAndApplyGain (const Channels& channels, int numSamples) noexcept
+{
+    // While WET, PAN or GAIN moves, each sample gets its own; once they have arrived, the
+    // rest of the piece is blended with the values as they were set, exactly as a setting
+    // that never changed.
+    const auto start = isBlendMoving() ? blendWhileMoving (channels, numSamples) : 0;
+
+    if (start == numSamples)
+        return;
+
+    const auto* dryLeft = dryBuffer.getReadPointer (0, start);
+    const auto* dryRight = dryBuffer.getReadPointer (1, start);
+    auto* left = channels.left + start;
+    auto* right = channels.right != nullptr ? channels.right + start : nullptr;
+    const auto wet = blend.wet, pan = blend.pan, gain = blendGain;
+    const auto stereoOut = channels.numOutputs >= 2 && right != nullptr;
+    const auto length = numSamples - start;
+
+    // The gain scales the blended sample, in the same pass.
+    for (int i = 0; i < length; ++i)
+        left[i] = ((1.0f - pan) * (wet * left[i]) + (1.0f - wet) * dryLeft[i]) * gain;
+
+    if (stereoOut)
+        for (int i = 0; i < length; ++i)
+            right[i] = ((1.0f - wet) * dryRight[i] + (wet * right[i]) * pan) * gain;
+}
+
+// Blends from the start of the piece until the ramps arrive or the piece ends, and says
+// how many samples that took.
+int RattleChain::blendWhileMoving (const Channels& channels, int numSamples) noexcept
 {
     const auto* dryLeft = dryBuffer.getReadPointer (0);
     const auto* dryRight = dryBuffer.getReadPointer (1);
-    const auto wet = blend.wet, pan = blend.pan;
     const auto stereoOut = channels.numOutputs >= 2 && channels.right != nullptr;
+    int i = 0;
 
-    // The gain scales the blended sample, in the same pass.
-    for (int i = 0; i < numSamples; ++i)
+    for (; i < numSamples && isBlendMoving(); ++i)
+    {
+        const auto wet = wetRamp.getNextValue(), pan = panRamp.getNextValue(), gain = gainRamp.getNextValue();
         channels.left[i] = ((1.0f - pan) * (wet * channels.left[i]) + (1.0f - wet) * dryLeft[i]) * gain;
 
-    if (stereoOut)
-        for (int i = 0; i < numSamples; ++i)
+        if (stereoOut)
             channels.right[i] = ((1.0f - wet) * dryRight[i] + (wet * channels.right[i]) * pan) * gain;
+    }
+
+    return i;
 }

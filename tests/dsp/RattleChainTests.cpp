@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 /*  The chain on its own, driven as a host's processor drives it: settings, blend and
@@ -85,6 +86,74 @@ TEST (RattleChain, TheBlendWeighsTheProcessedPartAndTheGainScalesTheWhole)
             const auto silent = c.pan == 0.0f ? 1 : 0;
             EXPECT_EQ (output.getMagnitude (silent, 0, 8192), 0.0f);
             EXPECT_GT (output.getMagnitude (1 - silent, 0, 8192), 1.0e-3f);
+        }
+    }
+}
+
+TEST (RattleChain, ABlendChangedAtABlockBoundaryRampsToItsTarget)
+{
+    // GAIN from -24 to +6 dB and WET from 0 to 1 at once, at sample 8192, on a 100 Hz sine.
+    // The rattle is kept below 400 Hz and out of the reverb, so that its own steps from
+    // sample to sample are small and a jump in the blend shows.
+    RattleChain::Settings settings;
+    settings.lpPostHz = 400.0;
+    settings.hpPostHz = 20.0;
+    settings.mix = 0.0f;
+
+    constexpr int change = 8192, length = 2 * change;
+    const auto rampSamples = (int) std::lround (sampleRate * RattleChain::blendRampSeconds);
+    const auto from = blendOf (0.0f, 0.5f, -24.0f), to = blendOf (1.0f, 0.5f, 6.0f);
+
+    juce::AudioBuffer<float> sine (2, length);
+
+    for (int i = 0; i < length; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            sine.setSample (channel, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 100.0 * i / sampleRate));
+
+    const auto largestStep = [] (const juce::AudioBuffer<float>& b, int channel, int start, int end)
+    {
+        auto largest = 0.0f;
+
+        for (int i = start + 1; i < end; ++i)
+            largest = juce::jmax (largest, std::abs (b.getSample (channel, i) - b.getSample (channel, i - 1)));
+
+        return largest;
+    };
+
+    for (auto blockSize : { 64, 4096 })
+    {
+        SCOPED_TRACE ("blocks of " + juce::String (blockSize));
+
+        const auto render = [&] (const RattleChain::Blend& first, const RattleChain::Blend& second)
+        {
+            PreparedChain prepared (sampleRate, blockSize, settings);
+            auto buffer = sine;
+            juce::AudioBuffer<float> before (buffer.getArrayOfWritePointers(), 2, 0, change);
+            juce::AudioBuffer<float> after (buffer.getArrayOfWritePointers(), 2, change, length - change);
+            prepared.chain.setBlend (first);
+            prepared.run (before, blockSize);
+            prepared.chain.setBlend (second);
+            prepared.run (after, blockSize);
+            return buffer;
+        };
+
+        const auto stepped = render (from, to);
+        const auto atStart = render (from, from);
+        const auto atTarget = render (to, to);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            // The rattle is the same in all three: only the blend differs.
+            EXPECT_TRUE (sameBits (stepped, channel, atStart, channel, 0, change));
+            EXPECT_TRUE (sameBits (stepped, channel, atTarget, channel, change + rampSamples, length - change - rampSamples))
+                << "the target is reached, exactly, within the ramp";
+            EXPECT_FALSE (sameBits (stepped, channel, atTarget, channel, change + rampSamples - 2, 1)) << "a ramp, not a step";
+
+            // Across the change no step is larger than the signal's own on either side of it.
+            const auto ownStep = juce::jmax (largestStep (atStart, channel, change - rampSamples, change + rampSamples),
+                                             largestStep (atTarget, channel, change - rampSamples, change + rampSamples));
+            EXPECT_GT (ownStep, 0.0f);
+            EXPECT_LE (largestStep (stepped, channel, change - 1, change + rampSamples + 1), 1.1f * ownStep);
         }
     }
 }
