@@ -104,9 +104,9 @@ void OndravellAudioProcessor::prepareToPlay (double sampleRate, int maximumExpec
 
 void OndravellAudioProcessor::reset()
 {
-    // Hosts reset when processing stops; when it starts again, the blend and the bypass
-    // take what they are handed at once rather than ramp from where they stopped.
-    chain.startBlendAtTarget();
+    // Hosts reset when processing stops; when it starts again, the blend, the cut-offs and
+    // the bypass take what they are handed at once rather than move from where they stopped.
+    chain.startAtTargets();
     bypassCrossfade.startAtTarget();
 }
 

@@ -82,7 +82,9 @@ public:
     void prepare (double sampleRate, int maximumBlockSize);
 
     /** Recomputes the envelope, the filters (keeping their state) and the reverb for
-        new settings, at the rate last prepared. */
+        new settings, at the rate last prepared. The first settings after prepare() or
+        startAtTargets() apply at once; later cut-offs move there over
+        blendRampSeconds, in steps of cutoffStepSamples. */
     void set (const Settings&) noexcept;
 
     /** How long WET, PAN and GAIN take to reach a changed value, sample by sample.
@@ -95,7 +97,7 @@ public:
     static constexpr double blendRampSeconds = 0.02;
 
     /** Takes the blend to move towards. The first one after prepare() or
-        startBlendAtTarget() is taken at once, so a setting that never changes is
+        startAtTargets() is taken at once, so a setting that never changes is
         applied from the first sample as it is. */
     void setBlend (const Blend& newBlend) noexcept
     {
@@ -120,9 +122,19 @@ public:
         }
     }
 
-    /** Makes the next blend handed over apply at once, as after prepare(): for a
-        host that stops processing and starts again from elsewhere. */
-    void startBlendAtTarget() noexcept      { blendStartsAtTarget = true; }
+    /** Makes the next blend and cut-offs handed over apply at once, as after prepare():
+        for a host that stops processing and starts again from elsewhere. */
+    void startAtTargets() noexcept          { blendStartsAtTarget = filtersStartAtTarget = true; }
+
+    /** A changed cut-off moves there over the same time as the blend, in steps of
+        this many samples: one step for the whole of a long block would shake the
+        filters' state into a click (up to 40 dB above the band's own energy far
+        above a low LP_POST at blocks of 4096), while steps this short sound as a
+        smooth sweep. */
+    static constexpr int cutoffStepSamples = 64;
+
+    /** True while a cut-off is still moving towards the last settings. */
+    bool areCutoffsMoving() const noexcept  { return cutoffStepsLeft > 0; }
 
     /** True while WET, PAN or GAIN is still moving towards the last blend. */
     bool isBlendMoving() const noexcept
@@ -155,7 +167,17 @@ public:
 
 private:
     //==============================================================================
+    // The three cut-offs as the filters are designed for them, below Nyquist.
+    struct Cutoffs
+    {
+        double lpPre = 0.0, lpPost = 0.0, hpPost = 0.0;
+        bool operator== (const Cutoffs& other) const noexcept  { return lpPre == other.lpPre && lpPost == other.lpPost && hpPost == other.hpPost; }
+    };
+
     void updateFilters() noexcept;
+    void designFilters (const Cutoffs&) noexcept;
+    void stepCutoffs() noexcept;
+    void replaceWithNoiseAsCutoffsMove (const Channels&, int numSamples) noexcept;
     void layOutResponseFor (int interpolationFactor);
 
     // The steps, in order, over one piece of a block.
@@ -199,6 +221,12 @@ private:
     double getBaseRate() const noexcept     { return sampleRate / responseFactor; }
     chain::Upsampler upsamplerL, upsamplerR;
     int basePhase = 0;
+
+    // The cut-offs last designed, and while they move, where from and to, the steps
+    // left and the samples until the next one.
+    Cutoffs designedCutoffs, cutoffsFrom, cutoffsTo;
+    int cutoffStepsLeft = 0, samplesToNextCutoffStep = 0;
+    bool filtersStartAtTarget = true;
 
     chain::Biquad preLowPass;
     chain::Biquad postLowPassL, postHighPassL;

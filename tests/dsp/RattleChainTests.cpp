@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <numeric>
+#include <vector>
 
 /*  The chain on its own, driven as a host's processor drives it: settings, blend and
     blocks of one or two channels, with no parameters and no AudioProcessor.
@@ -156,6 +158,72 @@ TEST (RattleChain, ABlendChangedAtABlockBoundaryRampsToItsTarget)
             EXPECT_LE (largestStep (stepped, channel, change - 1, change + rampSamples + 1), 1.1f * ownStep);
         }
     }
+}
+
+TEST (RattleChain, LpPostSweptFastInLongBlocksMovesWithoutClicks)
+{
+    // LP_POST from 20 kHz down to 20 Hz in two seconds, a new value every 4096 samples, on
+    // the rattle of a steady tone. A click is energy far above the band where a block
+    // starts: above 12 kHz, once the cut-off is below 2 kHz, against the band's own there
+    // just before and after.
+    RattleChain::Settings settings;
+    settings.hpPostHz = 10.0;
+    settings.mix = 0.0f;
+
+    constexpr int blockSize = 4096, length = 2 * 44100;
+    PreparedChain prepared (sampleRate, blockSize, settings);
+    prepared.chain.setBlend (blendOf (1.0f, 0.5f));
+
+    juce::AudioBuffer<float> buffer (1, length);
+
+    for (int i = 0; i < length; ++i)
+        buffer.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 200.0 * i / sampleRate));
+
+    const auto cutoffAt = [] (int sample)    { return 20000.0 * std::pow (0.001, (double) sample / length); };
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        settings.lpPostHz = cutoffAt (start);
+        prepared.chain.set (settings);
+        prepared.chain.process ({ buffer.getWritePointer (0, start), nullptr, 1 }, juce::jmin (blockSize, length - start));
+    }
+
+    std::vector<juce::IIRFilter> highPasses (4);
+
+    for (auto& highPass : highPasses)
+        highPass.setCoefficients (juce::IIRCoefficients::makeHighPass (sampleRate, 12000.0));
+
+    std::vector<double> above (length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        auto sample = buffer.getSample (0, i);
+
+        for (auto& highPass : highPasses)
+            sample = highPass.processSingleSampleRaw (sample);
+
+        above[(size_t) i] = (double) sample * sample;
+    }
+
+    const auto energy = [&above] (int from, int to)
+    {
+        return std::accumulate (above.begin() + from, above.begin() + to, 0.0) / (to - from);
+    };
+
+    int boundariesChecked = 0;
+
+    for (int boundary = blockSize; boundary + blockSize < length; boundary += blockSize)
+    {
+        if (cutoffAt (boundary) > 2000.0)
+            continue;
+
+        const auto around = juce::jmax (energy (boundary - 1024, boundary - 64), energy (boundary + 192, boundary + 1152));
+        EXPECT_LT (energy (boundary - 64, boundary + 192), 2.0 * around)
+            << "at " << boundary << ", LP_POST " << cutoffAt (boundary) << " Hz";
+        ++boundariesChecked;
+    }
+
+    EXPECT_GE (boundariesChecked, 10);
 }
 
 TEST (RattleChain, TheSecondChannelIsTheFirstUntilABlockCameWithOneChannel)
