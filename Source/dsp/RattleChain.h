@@ -133,9 +133,6 @@ public:
         smooth sweep. */
     static constexpr int cutoffStepSamples = 64;
 
-    /** True while a cut-off is still moving towards the last settings. */
-    bool areCutoffsMoving() const noexcept  { return cutoffStepsLeft > 0; }
-
     /** True while WET, PAN or GAIN is still moving towards the last blend. */
     bool isBlendMoving() const noexcept
     {
