@@ -91,6 +91,16 @@ void OndravellAudioProcessor::setNoiseSeed (juce::int64 seed)
 void OndravellAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     chain.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    // The layouts the processor takes have at most two channels.
+    bypassCrossfade.prepare (sampleRate, maximumExpectedSamplesPerBlock, 2);
+}
+
+void OndravellAudioProcessor::reset()
+{
+    // Hosts reset when processing stops; when it starts again, the blend, the cut-offs and
+    // the bypass take what they are handed at once rather than move from where they stopped.
+    chain.startAtTargets();
+    bypassCrossfade.startAtTarget();
 }
 
 double OndravellAudioProcessor::getTailLengthSeconds() const
@@ -109,6 +119,16 @@ double OndravellAudioProcessor::getTailLengthSecondsAt (double sampleRate) const
 //==============================================================================
 void OndravellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    bypassCrossfade.process (buffer, getTotalNumInputChannels(), false, [this] (auto& block) { processWithChain (block); });
+}
+
+void OndravellAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    bypassCrossfade.process (buffer, getTotalNumInputChannels(), true, [this] (auto& block) { processWithChain (block); });
+}
+
+void OndravellAudioProcessor::processWithChain (juce::AudioBuffer<float>& buffer) noexcept
+{
     juce::ScopedNoDenormals noDenormals;
 
     const auto numSamples = buffer.getNumSamples();
@@ -125,7 +145,8 @@ void OndravellAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, ju
     if (numSamples == 0 || ins == 0)
         return;
 
-    // WET, PAN and GAIN need no recompute: every block takes them as they are.
+    // WET, PAN and GAIN need no recompute: every block hands them over, and the chain
+    // ramps to them.
     chain.setBlend (getChainBlend());
     chain.process ({ buffer.getWritePointer (0), ins >= 2 ? buffer.getWritePointer (1) : nullptr, outs }, numSamples);
 }

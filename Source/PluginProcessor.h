@@ -5,6 +5,7 @@
 
 #include "parameters/ChainLimits.h"
 #include "dsp/RattleChain.h"
+#include "dsp/BypassCrossfade.h"
 
 #include <atomic>
 
@@ -15,7 +16,8 @@
 
     Parameter changes from any thread only store a value and raise
     parametersChanged; the audio thread picks them up at the start of its next
-    block. WET, PAN and GAIN are read directly while a block runs.
+    block. WET, PAN and GAIN are read for every block, and the chain ramps to
+    them. A host's bypass cross-fades to the untouched input and back.
 */
 class OndravellAudioProcessor  : public juce::AudioProcessor
 {
@@ -29,7 +31,10 @@ public:
     void releaseResources() override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+    void reset() override;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -82,6 +87,7 @@ private:
     template <typename ParameterType>
     ParameterType* parameterAt (int hostIndex) const;
     ChainLimits::Parameters chainParameters() const noexcept;
+    void processWithChain (juce::AudioBuffer<float>&) noexcept;
 
 public:
     /** Raised by every parameter change and state restore; the audio thread clears it
@@ -91,6 +97,7 @@ public:
 
 private:
     RattleChain chain;
+    chain::BypassCrossfade bypassCrossfade;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndravellAudioProcessor)
 };

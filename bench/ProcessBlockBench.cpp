@@ -56,6 +56,41 @@ namespace
                                                                   benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     }
 
+    // As processBlock, with a host's automation moving GAIN, WET and LP_POST before every
+    // block: the blend ramps all through every block, and the cut-offs step inside it.
+    void processBlockAutomated (benchmark::State& state)
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        const auto blockSize = (int) state.range (0);
+        constexpr double sampleRate = 48000.0;
+
+        OndravellAudioProcessor processor;
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+
+        const auto input = noise (blockSize * 16);
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        int offset = 0;
+        bool up = false;
+
+        for (auto _ : state)
+        {
+            up = ! up;
+            processor.gainParam->setValue (up ? 0.6f : 0.4f);
+            processor.wetParam->setValue (up ? 0.2f : 0.1f);
+            processor.lpPostParam->setValue (up ? 0.85f : 0.8f);
+
+            block.copyFrom (0, 0, input, 0, offset, blockSize);
+            block.copyFrom (1, 0, input, 1, offset, blockSize);
+            processor.processBlock (block, midi);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+            offset = (offset + blockSize) % input.getNumSamples();
+        }
+
+        setTimePerSample (state, blockSize);
+    }
+
     //==============================================================================
     // The reverb alone, stereo at 48 kHz with the chain's default settings (room size 0,
     // damping 1, mix 0.1, width 0), in place on noise.
@@ -124,6 +159,7 @@ namespace
 BENCHMARK (processBlock)->Args ({ 32, 48000 })->Args ({ 64, 48000 })->Args ({ 512, 48000 })
                         ->Args ({ 64, 96000 })->Args ({ 512, 96000 })->Args ({ 64, 192000 })->Args ({ 512, 192000 })
                         ->Name ("processBlock/nonUniform");
+BENCHMARK (processBlockAutomated)->Arg (32)->Arg (64)->Arg (512)->Arg (4096)->Name ("processBlock/automated");
 
 BENCHMARK (reverbOriginal)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/original");
 BENCHMARK (reverbOursWidest)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours");

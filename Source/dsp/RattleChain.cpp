@@ -67,6 +67,14 @@ void RattleChain::prepare (double newSampleRate, int maximumBlockSize)
         }
     }
 
+    // At an unusable rate the blend has no ramp: a change applies at once.
+    const auto rampSamples = isUsableSampleRate (newSampleRate) ? (int) std::lround (newSampleRate * blendRampSeconds) : 0;
+
+    for (auto* ramp : { &wetRamp, &panRamp, &gainRamp })
+        ramp->reset (rampSamples);
+
+    blendStartsAtTarget = filtersStartAtTarget = true;
+
     // Until a usable rate comes, the envelope runs unsmoothed and the filters and the
     // reverb keep what they had: the reverb would be left with empty delay lines.
     if (! isUsableSampleRate (newSampleRate))
@@ -134,15 +142,54 @@ void RattleChain::updateFilters() noexcept
     // The low-pass before the envelope runs at the full rate, the noise's filters at the
     // base rate, where the noise is made.
     const auto baseRate = getBaseRate();
-    const auto lpPre  = juce::jmin (settings.lpPreHz,  sampleRate * maxCutoffOverSampleRate);
-    const auto lpPost = juce::jmin (settings.lpPostHz, baseRate * maxCutoffOverSampleRate);
-    const auto hpPost = juce::jmin (settings.hpPostHz, baseRate * maxCutoffOverSampleRate);
+    const Cutoffs target { juce::jmin (settings.lpPreHz,  sampleRate * maxCutoffOverSampleRate),
+                           juce::jmin (settings.lpPostHz, baseRate * maxCutoffOverSampleRate),
+                           juce::jmin (settings.hpPostHz, baseRate * maxCutoffOverSampleRate) };
 
-    preLowPass.setCoefficients    (juce::IIRCoefficients::makeLowPass  (sampleRate, lpPre));
-    postLowPassL.setCoefficients  (juce::IIRCoefficients::makeLowPass  (baseRate, lpPost));
-    postHighPassL.setCoefficients (juce::IIRCoefficients::makeHighPass (baseRate, hpPost));
-    postLowPassR.setCoefficients  (juce::IIRCoefficients::makeLowPass  (baseRate, lpPost));
-    postHighPassR.setCoefficients (juce::IIRCoefficients::makeHighPass (baseRate, hpPost));
+    if (filtersStartAtTarget)
+    {
+        designFilters (target);
+        cutoffsTo = target;
+        cutoffStepsLeft = samplesToNextCutoffStep = 0;
+        return;
+    }
+
+    // Other settings changed, or the same cut-offs came again.
+    if (target == cutoffsTo && (cutoffStepsLeft > 0 || target == designedCutoffs))
+        return;
+
+    // From wherever the filters are, also halfway through another move.
+    cutoffsFrom = designedCutoffs;
+    cutoffsTo = target;
+    cutoffStepsLeft = juce::jmax (1, (int) std::ceil (sampleRate * blendRampSeconds / cutoffStepSamples));
+    samplesToNextCutoffStep = 0;
+}
+
+void RattleChain::designFilters (const Cutoffs& cutoffs) noexcept
+{
+    const auto baseRate = getBaseRate();
+    designedCutoffs = cutoffs;
+
+    preLowPass.setCoefficients    (juce::IIRCoefficients::makeLowPass  (sampleRate, cutoffs.lpPre));
+    postLowPassL.setCoefficients  (juce::IIRCoefficients::makeLowPass  (baseRate, cutoffs.lpPost));
+    postHighPassL.setCoefficients (juce::IIRCoefficients::makeHighPass (baseRate, cutoffs.hpPost));
+    postLowPassR.setCoefficients  (juce::IIRCoefficients::makeLowPass  (baseRate, cutoffs.lpPost));
+    postHighPassR.setCoefficients (juce::IIRCoefficients::makeHighPass (baseRate, cutoffs.hpPost));
+}
+
+// One step of a move, evenly spaced in octaves; the last lands on the target exactly, so
+// that the filters end as a setting made at once would have them.
+void RattleChain::stepCutoffs() noexcept
+{
+    const auto stepsPerMove = juce::jmax (1, (int) std::ceil (sampleRate * blendRampSeconds / cutoffStepSamples));
+    const auto fraction = (double) (stepsPerMove - --cutoffStepsLeft) / stepsPerMove;
+    const auto between = [fraction] (double from, double to)    { return from * std::pow (to / from, fraction); };
+
+    designFilters (cutoffStepsLeft == 0 ? cutoffsTo
+                                        : Cutoffs { between (cutoffsFrom.lpPre,  cutoffsTo.lpPre),
+                                                    between (cutoffsFrom.lpPost, cutoffsTo.lpPost),
+                                                    between (cutoffsFrom.hpPost, cutoffsTo.hpPost) });
+    samplesToNextCutoffStep = cutoffStepSamples;
 }
 
 //==============================================================================
@@ -184,10 +231,12 @@ void RattleChain::process (const Channels& channels, int numSamples) noexcept
 
         takeInput (piece, length);
         convolveFirstChannel (piece.left, length);
-        replaceWithBandLimitedNoise (piece, length);
+        replaceWithNoiseAsCutoffsMove (piece, length);
         reverberate (piece, length);
-        blendWithDryAndApplyGain (piece, length, blendGain);
+        blendWithDryAndApplyGain (piece, length);
     }
+
+    blendStartsAtTarget = filtersStartAtTarget = false;
 }
 
 void RattleChain::takeInput (const Channels& channels, int numSamples) noexcept
@@ -207,6 +256,29 @@ void RattleChain::convolveFirstChannel (float* left, int numSamples) noexcept
 {
     convolver.process (left, left, (size_t) numSamples);
     juce::FloatVectorOperations::multiply (left, convolutionScale, numSamples);
+}
+
+// While the cut-offs move, the noise is made in pieces of one step each, with the filters
+// designed anew between them; otherwise in one piece.
+void RattleChain::replaceWithNoiseAsCutoffsMove (const Channels& channels, int numSamples) noexcept
+{
+    for (int done = 0; done < numSamples;)
+    {
+        if (cutoffStepsLeft > 0 && samplesToNextCutoffStep == 0)
+            stepCutoffs();
+
+        auto length = numSamples - done;
+
+        if (samplesToNextCutoffStep > 0)
+        {
+            length = juce::jmin (length, samplesToNextCutoffStep);
+            samplesToNextCutoffStep -= length;
+        }
+
+        replaceWithBandLimitedNoise ({ channels.left + done, channels.right != nullptr ? channels.right + done : nullptr, channels.numOutputs },
+                                     length);
+        done += length;
+    }
 }
 
 // The low-pass, the envelope, the noise and both channels' band-limiting run in one
@@ -380,18 +452,50 @@ void RattleChain::reverberate (const Channels& channels, int numSamples) noexcep
         reverb.processStereo (channels.left, channels.right, numSamples);
 }
 
-void RattleChain::blendWithDryAndApplyGain (const Channels& channels, int numSamples, float gain) noexcept
+void RattleChain::blendWithDryAndApplyGain (const Channels& channels, int numSamples) noexcept
+{
+    // While WET, PAN or GAIN moves, each sample gets its own; once they have arrived, the
+    // rest of the piece is blended with the values as they were set, exactly as a setting
+    // that never changed.
+    const auto start = isBlendMoving() ? blendWhileMoving (channels, numSamples) : 0;
+
+    if (start == numSamples)
+        return;
+
+    const auto* dryLeft = dryBuffer.getReadPointer (0, start);
+    const auto* dryRight = dryBuffer.getReadPointer (1, start);
+    auto* left = channels.left + start;
+    auto* right = channels.right != nullptr ? channels.right + start : nullptr;
+    const auto wet = blend.wet, pan = blend.pan, gain = blendGain;
+    const auto stereoOut = channels.numOutputs >= 2 && right != nullptr;
+    const auto length = numSamples - start;
+
+    // The gain scales the blended sample, in the same pass.
+    for (int i = 0; i < length; ++i)
+        left[i] = ((1.0f - pan) * (wet * left[i]) + (1.0f - wet) * dryLeft[i]) * gain;
+
+    if (stereoOut)
+        for (int i = 0; i < length; ++i)
+            right[i] = ((1.0f - wet) * dryRight[i] + (wet * right[i]) * pan) * gain;
+}
+
+// Blends from the start of the piece until the ramps arrive or the piece ends, and says
+// how many samples that took.
+int RattleChain::blendWhileMoving (const Channels& channels, int numSamples) noexcept
 {
     const auto* dryLeft = dryBuffer.getReadPointer (0);
     const auto* dryRight = dryBuffer.getReadPointer (1);
-    const auto wet = blend.wet, pan = blend.pan;
     const auto stereoOut = channels.numOutputs >= 2 && channels.right != nullptr;
+    int i = 0;
 
-    // The gain scales the blended sample, in the same pass.
-    for (int i = 0; i < numSamples; ++i)
+    for (; i < numSamples && isBlendMoving(); ++i)
+    {
+        const auto wet = wetRamp.getNextValue(), pan = panRamp.getNextValue(), gain = gainRamp.getNextValue();
         channels.left[i] = ((1.0f - pan) * (wet * channels.left[i]) + (1.0f - wet) * dryLeft[i]) * gain;
 
-    if (stereoOut)
-        for (int i = 0; i < numSamples; ++i)
+        if (stereoOut)
             channels.right[i] = ((1.0f - wet) * dryRight[i] + (wet * channels.right[i]) * pan) * gain;
+    }
+
+    return i;
 }

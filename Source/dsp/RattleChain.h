@@ -34,7 +34,8 @@ public:
         float roomSize = 0.0f, damping = 1.0f, mix = 0.1f, width = 0.0f;
     };
 
-    /** The final balance, blend and gain, taken afresh for every block. */
+    /** The final balance, blend and gain, handed over for every block; the chain moves
+        towards a changed one over blendRampSeconds. */
     struct Blend
     {
         float wet = 0.1f, pan = 0.5f, gainDecibels = 0.0f;
@@ -81,9 +82,23 @@ public:
     void prepare (double sampleRate, int maximumBlockSize);
 
     /** Recomputes the envelope, the filters (keeping their state) and the reverb for
-        new settings, at the rate last prepared. */
+        new settings, at the rate last prepared. The first settings after prepare() or
+        startAtTargets() apply at once; later cut-offs move there over
+        blendRampSeconds, in steps of cutoffStepSamples. */
     void set (const Settings&) noexcept;
 
+    /** How long WET, PAN and GAIN take to reach a changed value, sample by sample.
+        A step in gain spread over 20 ms adds no click even to a low, loud tone (the
+        largest step it adds to a full-scale sine is well under the sine's own at
+        100 Hz), and the ramp ends before the next block of hosts that automate at
+        1024-sample boundaries (23 ms at 44.1 kHz, 21 ms at 48 kHz), so such
+        automation comes out as one continuous line rather than steps. Longer ramps
+        would make a knob or an automated mute lag audibly behind the beat. */
+    static constexpr double blendRampSeconds = 0.02;
+
+    /** Takes the blend to move towards. The first one after prepare() or
+        startAtTargets() is taken at once, so a setting that never changes is
+        applied from the first sample as it is. */
     void setBlend (const Blend& newBlend) noexcept
     {
         // Hosts hand the same blend block after block; the gain's power of ten is worked
@@ -92,6 +107,36 @@ public:
             blendGain = newBlend.gain();
 
         blend = newBlend;
+
+        if (blendStartsAtTarget)
+        {
+            wetRamp.setCurrentAndTargetValue (blend.wet);
+            panRamp.setCurrentAndTargetValue (blend.pan);
+            gainRamp.setCurrentAndTargetValue (blendGain);
+        }
+        else
+        {
+            wetRamp.setTargetValue (blend.wet);
+            panRamp.setTargetValue (blend.pan);
+            gainRamp.setTargetValue (blendGain);
+        }
+    }
+
+    /** Makes the next blend and cut-offs handed over apply at once, as after prepare():
+        for a host that stops processing and starts again from elsewhere. */
+    void startAtTargets() noexcept          { blendStartsAtTarget = filtersStartAtTarget = true; }
+
+    /** A changed cut-off moves there over the same time as the blend, in steps of
+        this many samples: one step for the whole of a long block would shake the
+        filters' state into a click (up to 40 dB above the band's own energy far
+        above a low LP_POST at blocks of 4096), while steps this short sound as a
+        smooth sweep. */
+    static constexpr int cutoffStepSamples = 64;
+
+    /** True while WET, PAN or GAIN is still moving towards the last blend. */
+    bool isBlendMoving() const noexcept
+    {
+        return wetRamp.isSmoothing() || panRamp.isSmoothing() || gainRamp.isSmoothing();
     }
 
     /** Runs the chain in place over numSamples samples of the channels, in five steps:
@@ -119,7 +164,17 @@ public:
 
 private:
     //==============================================================================
+    // The three cut-offs as the filters are designed for them, below Nyquist.
+    struct Cutoffs
+    {
+        double lpPre = 0.0, lpPost = 0.0, hpPost = 0.0;
+        bool operator== (const Cutoffs& other) const noexcept  { return lpPre == other.lpPre && lpPost == other.lpPost && hpPost == other.hpPost; }
+    };
+
     void updateFilters() noexcept;
+    void designFilters (const Cutoffs&) noexcept;
+    void stepCutoffs() noexcept;
+    void replaceWithNoiseAsCutoffsMove (const Channels&, int numSamples) noexcept;
     void layOutResponseFor (int interpolationFactor);
 
     // The steps, in order, over one piece of a block.
@@ -130,7 +185,8 @@ private:
     void replaceWithBandLimitedNoise (const Channels&, int numSamples) noexcept;
     void replaceWithNoiseMadeAtBaseRate (const Channels&, int numSamples) noexcept;
     void reverberate (const Channels&, int numSamples) noexcept;
-    void blendWithDryAndApplyGain (const Channels&, int numSamples, float gain) noexcept;
+    void blendWithDryAndApplyGain (const Channels&, int numSamples) noexcept;
+    int blendWhileMoving (const Channels&, int numSamples) noexcept;
 
     //==============================================================================
     juce::AudioBuffer<float> irBuffer;
@@ -148,6 +204,10 @@ private:
     Blend blend;
     float blendGain = blend.gain();
 
+    // WET, PAN and the gain as a factor, on their way to the blend's, on one ramp length.
+    juce::SmoothedValue<float> wetRamp { blend.wet }, panRamp { blend.pan }, gainRamp { blendGain };
+    bool blendStartsAtTarget = true;
+
     chain::EnvelopeNoise envelopeNoise;
     PartitionedConvolver convolver;
     int convolverLaidOutFor = 0;
@@ -158,6 +218,12 @@ private:
     double getBaseRate() const noexcept     { return sampleRate / responseFactor; }
     chain::Upsampler upsamplerL, upsamplerR;
     int basePhase = 0;
+
+    // The cut-offs last designed, and while they move, where from and to, the steps
+    // left and the samples until the next one.
+    Cutoffs designedCutoffs, cutoffsFrom, cutoffsTo;
+    int cutoffStepsLeft = 0, samplesToNextCutoffStep = 0;
+    bool filtersStartAtTarget = true;
 
     chain::Biquad preLowPass;
     chain::Biquad postLowPassL, postHighPassL;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <numeric>
+#include <vector>
 
 /*  The chain on its own, driven as a host's processor drives it: settings, blend and
     blocks of one or two channels, with no parameters and no AudioProcessor.
@@ -87,6 +90,140 @@ TEST (RattleChain, TheBlendWeighsTheProcessedPartAndTheGainScalesTheWhole)
             EXPECT_GT (output.getMagnitude (1 - silent, 0, 8192), 1.0e-3f);
         }
     }
+}
+
+TEST (RattleChain, ABlendChangedAtABlockBoundaryRampsToItsTarget)
+{
+    // GAIN from -24 to +6 dB and WET from 0 to 1 at once, at sample 8192, on a 100 Hz sine.
+    // The rattle is kept below 400 Hz and out of the reverb, so that its own steps from
+    // sample to sample are small and a jump in the blend shows.
+    RattleChain::Settings settings;
+    settings.lpPostHz = 400.0;
+    settings.hpPostHz = 20.0;
+    settings.mix = 0.0f;
+
+    constexpr int change = 8192, length = 2 * change;
+    const auto rampSamples = (int) std::lround (sampleRate * RattleChain::blendRampSeconds);
+    const auto from = blendOf (0.0f, 0.5f, -24.0f), to = blendOf (1.0f, 0.5f, 6.0f);
+
+    juce::AudioBuffer<float> sine (2, length);
+
+    for (int i = 0; i < length; ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            sine.setSample (channel, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 100.0 * i / sampleRate));
+
+    const auto largestStep = [] (const juce::AudioBuffer<float>& b, int channel, int start, int end)
+    {
+        auto largest = 0.0f;
+
+        for (int i = start + 1; i < end; ++i)
+            largest = juce::jmax (largest, std::abs (b.getSample (channel, i) - b.getSample (channel, i - 1)));
+
+        return largest;
+    };
+
+    for (auto blockSize : { 64, 4096 })
+    {
+        SCOPED_TRACE ("blocks of " + juce::String (blockSize));
+
+        const auto render = [&] (const RattleChain::Blend& first, const RattleChain::Blend& second)
+        {
+            PreparedChain prepared (sampleRate, blockSize, settings);
+            auto buffer = sine;
+            juce::AudioBuffer<float> before (buffer.getArrayOfWritePointers(), 2, 0, change);
+            juce::AudioBuffer<float> after (buffer.getArrayOfWritePointers(), 2, change, length - change);
+            prepared.chain.setBlend (first);
+            prepared.run (before, blockSize);
+            prepared.chain.setBlend (second);
+            prepared.run (after, blockSize);
+            return buffer;
+        };
+
+        const auto stepped = render (from, to);
+        const auto atStart = render (from, from);
+        const auto atTarget = render (to, to);
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            // The rattle is the same in all three: only the blend differs.
+            EXPECT_TRUE (sameBits (stepped, channel, atStart, channel, 0, change));
+            EXPECT_TRUE (sameBits (stepped, channel, atTarget, channel, change + rampSamples, length - change - rampSamples))
+                << "the target is reached, exactly, within the ramp";
+            EXPECT_FALSE (sameBits (stepped, channel, atTarget, channel, change + rampSamples - 2, 1)) << "a ramp, not a step";
+
+            // Across the change no step is larger than the signal's own on either side of it.
+            const auto ownStep = juce::jmax (largestStep (atStart, channel, change - rampSamples, change + rampSamples),
+                                             largestStep (atTarget, channel, change - rampSamples, change + rampSamples));
+            EXPECT_GT (ownStep, 0.0f);
+            EXPECT_LE (largestStep (stepped, channel, change - 1, change + rampSamples + 1), 1.1f * ownStep);
+        }
+    }
+}
+
+TEST (RattleChain, LpPostSweptFastInLongBlocksMovesWithoutClicks)
+{
+    // LP_POST from 20 kHz down to 20 Hz in two seconds, a new value every 4096 samples, on
+    // the rattle of a steady tone. A click is energy far above the band where a block
+    // starts: above 12 kHz, once the cut-off is below 2 kHz, against the band's own there
+    // just before and after.
+    RattleChain::Settings settings;
+    settings.hpPostHz = 10.0;
+    settings.mix = 0.0f;
+
+    constexpr int blockSize = 4096, length = 2 * 44100;
+    PreparedChain prepared (sampleRate, blockSize, settings);
+    prepared.chain.setBlend (blendOf (1.0f, 0.5f));
+
+    juce::AudioBuffer<float> buffer (1, length);
+
+    for (int i = 0; i < length; ++i)
+        buffer.setSample (0, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 200.0 * i / sampleRate));
+
+    const auto cutoffAt = [] (int sample)    { return 20000.0 * std::pow (0.001, (double) sample / length); };
+
+    for (int start = 0; start < length; start += blockSize)
+    {
+        settings.lpPostHz = cutoffAt (start);
+        prepared.chain.set (settings);
+        prepared.chain.process ({ buffer.getWritePointer (0, start), nullptr, 1 }, juce::jmin (blockSize, length - start));
+    }
+
+    std::vector<juce::IIRFilter> highPasses (4);
+
+    for (auto& highPass : highPasses)
+        highPass.setCoefficients (juce::IIRCoefficients::makeHighPass (sampleRate, 12000.0));
+
+    std::vector<double> above (length);
+
+    for (int i = 0; i < length; ++i)
+    {
+        auto sample = buffer.getSample (0, i);
+
+        for (auto& highPass : highPasses)
+            sample = highPass.processSingleSampleRaw (sample);
+
+        above[(size_t) i] = (double) sample * sample;
+    }
+
+    const auto energy = [&above] (int from, int to)
+    {
+        return std::accumulate (above.begin() + from, above.begin() + to, 0.0) / (to - from);
+    };
+
+    int boundariesChecked = 0;
+
+    for (int boundary = blockSize; boundary + blockSize < length; boundary += blockSize)
+    {
+        if (cutoffAt (boundary) > 2000.0)
+            continue;
+
+        const auto around = juce::jmax (energy (boundary - 1024, boundary - 64), energy (boundary + 192, boundary + 1152));
+        EXPECT_LT (energy (boundary - 64, boundary + 192), 2.0 * around)
+            << "at " << boundary << ", LP_POST " << cutoffAt (boundary) << " Hz";
+        ++boundariesChecked;
+    }
+
+    EXPECT_GE (boundariesChecked, 10);
 }
 
 TEST (RattleChain, TheSecondChannelIsTheFirstUntilABlockCameWithOneChannel)

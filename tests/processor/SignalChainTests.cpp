@@ -175,12 +175,14 @@ TEST (SignalChain, OnlyWetPanAndGainActWithoutARecompute)
     processor.wetParam->value = 0.0f;
     processor.gainParam->value = -12.0f;
 
-    auto input = drumHits (2, 64);
+    // WET and GAIN move there within the blend's ramp, in the same block.
+    const auto rampEnd = (int) std::lround (sampleRate * RattleChain::blendRampSeconds);
+    auto input = drumHits (2, rampEnd + 64);
     buffer.makeCopyOf (input);
     processor.processBlock (buffer, midi);
 
     EXPECT_EQ (processor.getChain().getEnvelopeNoise().attackCoefficient, attackBefore);
-    EXPECT_NEAR (buffer.getSample (0, 10), input.getSample (0, 10) * 0.251189f, 1.0e-6f);
+    EXPECT_NEAR (buffer.getSample (0, rampEnd + 10), input.getSample (0, rampEnd + 10) * 0.251189f, 1.0e-6f);
 
     processor.parametersChanged = true;
     processor.processBlock (buffer, midi);
