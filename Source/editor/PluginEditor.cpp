@@ -6,8 +6,6 @@
 
 namespace
 {
-    constexpr int bubbleFadeOutMs = 500;
-    constexpr int bubbleShowMs = 1000;
     constexpr int pollIntervalMs = 100;
 
     /** A knob's range: 0 to 1 in steps of `step`, except that the parameter's default is
@@ -56,7 +54,7 @@ OndravellAudioProcessorEditor::OndravellAudioProcessorEditor (OndravellAudioProc
         knobs[(size_t) i] = std::move (knob);
     }
 
-    valueBubble = std::make_unique<juce::BubbleMessageComponent> (bubbleFadeOutMs);
+    valueBubble = std::make_unique<ValueBubble> (*this);
 
     // The knobs start at 0: the first tick brings them to their parameters.
     startTimer (pollIntervalMs);
@@ -128,7 +126,7 @@ void OndravellAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
     {
         const auto value = (float) slider->getValue();
         parameter->setValueNotifyingHost (value);
-        showValueBubble (*slider, valueBubbleText (*parameter, value));
+        valueBubble->show (*slider, valueBubbleText (*parameter, value));
     }
 }
 
@@ -144,21 +142,6 @@ void OndravellAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 {
     if (auto* parameter = parameterForSlider (slider))
         parameter->endChangeGesture();
-}
-
-void OndravellAudioProcessorEditor::showValueBubble (juce::Slider& slider, const juce::String& text)
-{
-    if (! valueBubble->isOnDesktop())
-    {
-        valueBubble->addToDesktop (0, nullptr);
-        valueBubble->setAlwaysOnTop (true);
-    }
-
-    juce::AttributedString attributedText;
-    attributedText.setText (text);
-
-    valueBubble->setAllowedPlacement (juce::BubbleComponent::above);
-    valueBubble->showAt (&slider, attributedText, bubbleShowMs, true, false);
 }
 
 juce::String OndravellAudioProcessorEditor::valueBubbleText (const juce::AudioProcessorParameter& parameter, float normalisedValue)

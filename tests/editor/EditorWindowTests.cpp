@@ -463,17 +463,27 @@ TEST_F (EditorWindow, TheBubbleShowsTheParameterTextAndLabelAboveTheKnob)
         EXPECT_TRUE (bubble->isVisible());
         EXPECT_LE (bubble->getBottom(), slider.getScreenY() + slider.getHeight() / 2);
 
-        // A bubble set up the same way with the expected text must look identical.
+        // A plain bubble set up the same way with the expected text, laid over the part of
+        // the editor beneath: the window is opaque, since an X server without compositing
+        // shows a window's transparent pixels black.
         juce::BubbleMessageComponent reference (500);
         reference.addToDesktop (0, nullptr);
         reference.setAllowedPlacement (juce::BubbleComponent::above);
         reference.showAt (&slider, juce::AttributedString (c.text), 1000, true, false);
 
+        EXPECT_TRUE (bubble->isOpaque());
         EXPECT_EQ (bubble->getBounds(), reference.getBounds());
+
+        const auto beneath = editor->getLocalArea (nullptr, bubble->getScreenBounds());
+        ASSERT_TRUE (editor->getLocalBounds().contains (beneath));
 
         if (bubble->getBounds() == reference.getBounds())
         {
-            EXPECT_EQ (maxPixelDifference (snapshotOf (*bubble), snapshotOf (reference)), 0);
+            auto expected = editor->createComponentSnapshot (beneath).convertedToFormat (juce::Image::ARGB);
+            juce::Graphics (expected).drawImageAt (snapshotOf (reference), 0, 0);
+
+            // Rounding aside: the shadow is drawn over the editor here, over nothing there.
+            EXPECT_LE (maxPixelDifference (snapshotOf (*bubble), expected), 2);
         }
     }
 
