@@ -20,6 +20,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev libzita-convolver-dev
     clang libclang-rt-14-dev
     xvfb xauth dbus-daemon at-spi2-core libatspi2.0-dev xdotool
+    openbox
     hydrogen-data sox
     dpkg-dev lintian desktop-file-utils
     g++-aarch64-linux-gnu qemu-user-static

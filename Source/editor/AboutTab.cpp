@@ -10,9 +10,9 @@ namespace
     const char* const webSiteUrl     = "https://halvenbrook.example/";
     const char* const creditText     = "Snare rattle that follows your drums.";
 
-    // The card's own text, kept as the product's design has it ("v1.0.1"), not the
-    // build's version (1.0.0, which the hosts read): not to be "mended".
-    const char* const versionText    = "Ondravell v1.0.1";
+    // The version the hosts read too: the project's, which the build hands to every
+    // target that compiles the plug-in's code.
+    const char* const versionText    = JucePlugin_Name " v" JucePlugin_VersionString;
 
     /** A single-line, read-only label that looks like plain text on the card: every
         colour that could show an editing state is fully transparent. */

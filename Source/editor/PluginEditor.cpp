@@ -6,9 +6,26 @@
 
 namespace
 {
-    constexpr int bubbleFadeOutMs = 500;
-    constexpr int bubbleShowMs = 1000;
     constexpr int pollIntervalMs = 100;
+
+    /** A knob's range: 0 to 1 in steps of `step`, except that the parameter's default is
+        a legal value of its own. A double-click sets the knob to the default, and the
+        slider snaps whatever it is set to: without the exception a default that lies
+        between two steps (RELEASE's 80 ms, HP_POST's 450 Hz) would come back as the
+        step beside it. Drags and the mouse wheel still land on steps.
+    */
+    juce::NormalisableRange<double> knobRange (double step, double defaultValue)
+    {
+        const juce::NormalisableRange<double> stepped (0.0, 1.0, step);
+
+        juce::NormalisableRange<double> range (0.0, 1.0, nullptr, nullptr,
+                                               [stepped, defaultValue] (double, double, double value)
+                                               {
+                                                   return value == defaultValue ? value : stepped.snapToLegalValue (value);
+                                               });
+        range.interval = step;
+        return range;
+    }
 }
 
 //==============================================================================
@@ -25,7 +42,7 @@ OndravellAudioProcessorEditor::OndravellAudioProcessorEditor (OndravellAudioProc
 
         auto knob = std::make_unique<juce::Slider> (layout.name);
         addAndMakeVisible (knob.get());
-        knob->setRange (0.0, 1.0, layout.interval);
+        knob->setNormalisableRange (knobRange (layout.interval, parameter.getDefaultValue()));
         knob->setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
         knob->setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         knob->addListener (this);
@@ -37,7 +54,7 @@ OndravellAudioProcessorEditor::OndravellAudioProcessorEditor (OndravellAudioProc
         knobs[(size_t) i] = std::move (knob);
     }
 
-    valueBubble = std::make_unique<juce::BubbleMessageComponent> (bubbleFadeOutMs);
+    valueBubble = std::make_unique<ValueBubble> (*this);
 
     // The knobs start at 0: the first tick brings them to their parameters.
     startTimer (pollIntervalMs);
@@ -109,7 +126,7 @@ void OndravellAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
     {
         const auto value = (float) slider->getValue();
         parameter->setValueNotifyingHost (value);
-        showValueBubble (*slider, valueBubbleText (*parameter, value));
+        valueBubble->show (*slider, valueBubbleText (*parameter, value));
     }
 }
 
@@ -125,21 +142,6 @@ void OndravellAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 {
     if (auto* parameter = parameterForSlider (slider))
         parameter->endChangeGesture();
-}
-
-void OndravellAudioProcessorEditor::showValueBubble (juce::Slider& slider, const juce::String& text)
-{
-    if (! valueBubble->isOnDesktop())
-    {
-        valueBubble->addToDesktop (0, nullptr);
-        valueBubble->setAlwaysOnTop (true);
-    }
-
-    juce::AttributedString attributedText;
-    attributedText.setText (text);
-
-    valueBubble->setAllowedPlacement (juce::BubbleComponent::above);
-    valueBubble->showAt (&slider, attributedText, bubbleShowMs, true, false);
 }
 
 juce::String OndravellAudioProcessorEditor::valueBubbleText (const juce::AudioProcessorParameter& parameter, float normalisedValue)

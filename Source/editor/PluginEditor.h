@@ -5,6 +5,7 @@
 #include "AboutTab.h"
 #include "ArtworkImage.h"
 #include "EditorLayout.h"
+#include "ValueBubble.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -51,7 +52,6 @@ private:
     //==============================================================================
     juce::AudioProcessorParameter& parameterForKnob (int knobIndex) const;
     juce::AudioProcessorParameter* parameterForSlider (const juce::Slider*) const;
-    void showValueBubble (juce::Slider&, const juce::String& text);
     juce::LookAndFeel& lookAndFeelForKnob (int knobIndex);
 
     OndravellAudioProcessor& audioProcessor;
@@ -67,11 +67,8 @@ private:
     // look-and-feels they point to still exist.
     std::array<std::unique_ptr<juce::Slider>, numKnobs> knobs;
 
-    // Lives on the desktop as a window of its own, so that it can stick out of the editor.
-    // It joins the desktop when first shown: a host may construct the editor before it
-    // has a window to put it in, and on an X server without a window manager a desktop
-    // window made that early upsets hosts.
-    std::unique_ptr<juce::BubbleMessageComponent> valueBubble;
+    // Lives on the desktop as a window of its own, which it joins when first shown.
+    std::unique_ptr<ValueBubble> valueBubble;
 
     aboutTab aboutPanel;
 

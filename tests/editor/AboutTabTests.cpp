@@ -37,7 +37,8 @@ TEST (AboutPanel, ShowsVersionCreditAndLinkAsReadOnlyTexts)
     EXPECT_EQ (children.credit->getBounds(), juce::Rectangle<int> (48, 130, 232, 24));
     EXPECT_EQ (children.version->getBounds(), juce::Rectangle<int> (108, 115, 112, 24));
 
-    EXPECT_EQ (children.version->getText(), "Ondravell v1.0.1");
+    // The project's one version, from the build, not a text of the card's own.
+    EXPECT_EQ (children.version->getText(), "Ondravell v" ONDRAVELL_VERSION);
     EXPECT_TRUE (children.credit->getText().isNotEmpty());
     EXPECT_EQ (children.link->getURL().getDomain(), "halvenbrook.example");
     EXPECT_EQ (children.link->getTooltip(), children.link->getURL().toString (false));
@@ -58,7 +59,7 @@ TEST (AboutPanel, PassesItsTextsButNotTheUrlThroughTranslation)
 {
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
         "language: Test\n"
-        "\"Ondravell v1.0.1\" = \"Ondravell Version 1.0.1\"\n"
+        "\"Ondravell v" ONDRAVELL_VERSION "\" = \"Ondravell Version " ONDRAVELL_VERSION "\"\n"
         "\"halvenbrook.example\" = \"Halvenbrook im Netz\"\n"
         "\"https://halvenbrook.example/\" = \"https://halvenbrook.example/de/\"\n", false));
 
@@ -66,7 +67,7 @@ TEST (AboutPanel, PassesItsTextsButNotTheUrlThroughTranslation)
     juce::LocalisedStrings::setCurrentMappings (nullptr);
 
     AboutChildren children (panel);
-    EXPECT_EQ (children.version->getText(), "Ondravell Version 1.0.1");
+    EXPECT_EQ (children.version->getText(), "Ondravell Version " ONDRAVELL_VERSION);
     EXPECT_EQ (children.link->getButtonText(), "Halvenbrook im Netz");
     EXPECT_EQ (children.link->getTooltip(), "https://halvenbrook.example/de/");
     EXPECT_EQ (children.link->getURL().toString (false), "https://halvenbrook.example/");

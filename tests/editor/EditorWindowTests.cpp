@@ -62,6 +62,7 @@ namespace
         {
             HostNotificationCounter::audioProcessorParameterChanged (p, index, value);
             events.add ("change " + juce::String (index));
+            values.add (value);
         }
 
         void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
@@ -90,6 +91,7 @@ namespace
 
         int gestures = 0;
         juce::StringArray events;
+        juce::Array<float> values;
     };
 
 
@@ -368,10 +370,13 @@ TEST_F (EditorWindow, KnobsStartAtZeroAndFollowTheirParametersSilentlyOnEachTick
 
     editor->timerCallback();
 
+    // A stepping knob shows a value at the nearest hundredth, unless it is the default.
     for (const auto& row : knobTable)
     {
-        const auto value = (double) parameter (row.parameterId).getValue();
-        EXPECT_NEAR (knob (row.name).getValue(), snapped (value, row.interval), 1.0e-12) << row.name;
+        const auto& target = parameter (row.parameterId);
+        const auto value = (double) target.getValue();
+        const auto shown = target.getValue() == target.getDefaultValue() ? value : snapped (value, row.interval);
+        EXPECT_NEAR (knob (row.name).getValue(), shown, 1.0e-12) << row.name;
     }
 
     EXPECT_EQ (knob ("attack").getValue(), (double) 0.123456f);
@@ -458,17 +463,27 @@ TEST_F (EditorWindow, TheBubbleShowsTheParameterTextAndLabelAboveTheKnob)
         EXPECT_TRUE (bubble->isVisible());
         EXPECT_LE (bubble->getBottom(), slider.getScreenY() + slider.getHeight() / 2);
 
-        // A bubble set up the same way with the expected text must look identical.
+        // A plain bubble set up the same way with the expected text, laid over the part of
+        // the editor beneath: the window is opaque, since an X server without compositing
+        // shows a window's transparent pixels black.
         juce::BubbleMessageComponent reference (500);
         reference.addToDesktop (0, nullptr);
         reference.setAllowedPlacement (juce::BubbleComponent::above);
         reference.showAt (&slider, juce::AttributedString (c.text), 1000, true, false);
 
+        EXPECT_TRUE (bubble->isOpaque());
         EXPECT_EQ (bubble->getBounds(), reference.getBounds());
+
+        const auto beneath = editor->getLocalArea (nullptr, bubble->getScreenBounds());
+        ASSERT_TRUE (editor->getLocalBounds().contains (beneath));
 
         if (bubble->getBounds() == reference.getBounds())
         {
-            EXPECT_EQ (maxPixelDifference (snapshotOf (*bubble), snapshotOf (reference)), 0);
+            auto expected = editor->createComponentSnapshot (beneath).convertedToFormat (juce::Image::ARGB);
+            juce::Graphics (expected).drawImageAt (snapshotOf (reference), 0, 0);
+
+            // Rounding aside: the shadow is drawn over the editor here, over nothing there.
+            EXPECT_LE (maxPixelDifference (snapshotOf (*bubble), expected), 2);
         }
     }
 
@@ -476,25 +491,54 @@ TEST_F (EditorWindow, TheBubbleShowsTheParameterTextAndLabelAboveTheKnob)
     EXPECT_EQ (findBubble(), nullptr);
 }
 
-TEST_F (EditorWindow, DoubleClickReturnsTheKnobToItsDefaultAndNotifies)
+TEST_F (EditorWindow, DoubleClickSetsEachParameterToItsDefaultExactlyAndDragsStillStepInHundredths)
 {
     openOnDesktop();
 
-    for (const auto& row : { knobTable[0], knobTable[1] })
+    // What each knob's default reads as; the defaults of RELEASE, HIGHPASS and LOWPASS
+    // lie between two hundredths of the knob's range.
+    struct Reset { const char* knobName; const char* text; };
+    const Reset resets[] = {
+        { "attack",   "8.00 ms" },  { "release", "80.00 ms" },    { "gain", "0.00 dB" },
+        { "highpass", "450.000 Hz" }, { "lowpass", "7000.000 Hz" }, { "pan",  "0.50 " },
+        { "roomsize", "0.00 %" },   { "roommix", "0.10 %" },      { "mix",  "0.10 %" },
+    };
+    static_assert (std::size (resets) == EditorLayout::numKnobs);
+
+    for (size_t i = 0; i < knobTable.size(); ++i)
     {
+        const auto& row = knobTable[i];
+        ASSERT_STREQ (row.name, resets[i].knobName);
         SCOPED_TRACE (row.name);
+
         auto& target = parameter (row.parameterId);
         target.setValue (0.9f);
         editor->timerCallback();
         host.calls = 0;
 
         auto& slider = knob (row.name);
-        click (*editor, slider.getBounds().getCentre(), 2);
+        const auto centre = slider.getBounds().getCentre();
+        click (*editor, centre, 2);
 
-        EXPECT_EQ (slider.getValue(), snapped (target.getDefaultValue(), row.interval));
-        EXPECT_EQ (target.getValue(), (float) slider.getValue());
+        EXPECT_EQ (target.getValue(), target.getDefaultValue());
+        EXPECT_EQ (OndravellAudioProcessorEditor::valueBubbleText (target, target.getValue()).toStdString(), resets[i].text);
         EXPECT_EQ (host.calls, 1);
+        EXPECT_EQ (host.values.getLast(), target.getDefaultValue());
         EXPECT_TRUE (findBubble()->isVisible());
+
+        // The poll leaves a knob at its default where it is.
+        editor->timerCallback();
+        EXPECT_EQ (slider.getValue(), (double) target.getDefaultValue());
+
+        // A drag from the default lands on a step again.
+        drag (*editor, centre, centre.translated (0, -40));
+        const auto dragged = (double) target.getValue();
+        EXPECT_GT (dragged, (double) target.getDefaultValue());
+
+        if (row.interval > 0.0)
+        {
+            EXPECT_NEAR (dragged, snapped (dragged, row.interval), 1.0e-6);
+        }
     }
 }
 

@@ -8,7 +8,11 @@
 
     CTest runs each format on a fresh X server without a window manager, so the
     server knows no window-manager atoms but the ones the plug-in itself makes
-    sure of; the host names none of them either. The environment variables that
+    sure of; the host names none of them either. It runs each again with
+    "--window-manager openbox", on a screen that window manager takes first: one
+    that reparents windows into frames and does not composite. In both, a user
+    turns a knob with the real pointer while the editor is open, and the value
+    bubble must leave the editor as it found it. The environment variables that
     BuiltPlugins.h reads point it at other binaries (ONDRAVELL_TEST_LV2_BUNDLE at
     an older bundle, say), which is how it is seen to fail where they are missing.
 */
@@ -16,6 +20,8 @@
 #include "BuiltPlugins.h"
 #include "BareVst3Host.h"
 #include "BuiltVst3Plugin.h"
+#include "XTestUser.h"
+#include "support/ChildProcess.h"
 #include "support/XScreen.h"
 
 #ifdef ONDRAVELL_VST2_PLUGIN
@@ -49,6 +55,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +65,7 @@
 
 // Last: Xlib's macros (None, Bool, Status...) would clash with the plug-in interfaces.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 
 namespace
 {
@@ -131,6 +139,8 @@ namespace
         /** The id plug-in interfaces take, as a pointer. */
         void* handle() const    { return reinterpret_cast<void*> (window); }
 
+        XScreen::WindowId id() const    { return window; }
+
         /** How many windows inside this one are mapped and have the given size. */
         int countShownChildren (int width, int height) const
         {
@@ -160,6 +170,155 @@ namespace
         {
             return window.countShownChildren (BuiltPlugins::editorWidth, BuiltPlugins::editorHeight) > 0;
         });
+    }
+}
+
+//==============================================================================
+/*  The value bubble: turning a knob shows the parameter's value in a window of its
+    own above the editor, which goes a second after the last change. On a server
+    without compositing nothing redraws the editor where the bubble was but the
+    editor itself; so once the bubble has gone, the editor's pixels under it must be
+    the ones it showed before, the turned knob aside.
+*/
+namespace
+{
+    constexpr int bubbleShowLimitMs = 3000;
+    constexpr int bubbleGoneLimitMs = 5000;
+
+    // Time for the editor to paint what the bubble uncovered, and for the screenshots.
+    constexpr int afterBubbleMs = 300;
+
+    constexpr int knobTurnPixels = 40;
+
+    struct Area
+    {
+        int x = 0, y = 0, width = 0, height = 0;
+
+        bool contains (int px, int py) const    { return px >= x && py >= y && px < x + width && py < y + height; }
+    };
+
+    /** The server held for this client alone, so that no window another client makes or
+        destroys (a window manager's frames, the plug-in's bubble) goes while it is looked
+        at: an X error would end this host. */
+    struct ServerGrab
+    {
+        ServerGrab()    { XGrabServer (hostDisplay); }
+        ~ServerGrab()   { XUngrabServer (hostDisplay); XFlush (hostDisplay); }
+    };
+
+    std::vector<XScreen::WindowId> shownTopLevelWindows()
+    {
+        const ServerGrab grab;
+        std::vector<XScreen::WindowId> shown;
+
+        for (auto window : XScreen::childrenOf (hostDisplay, DefaultRootWindow (hostDisplay)))
+            if (const auto state = XScreen::stateOf (hostDisplay, window); state.has_value() && state->viewable)
+                shown.push_back (window);
+
+        return shown;
+    }
+
+    /** The parts of the editor that shown top-level windows not among the others cover,
+        in the editor's coordinates. */
+    std::vector<Area> newWindowsOverEditor (const std::vector<XScreen::WindowId>& others, XScreen::WindowId editor)
+    {
+        const ServerGrab grab;
+        const auto editorPosition = XScreen::screenPositionOf (hostDisplay, editor);
+        std::vector<Area> areas;
+
+        if (! editorPosition.has_value())
+            return areas;
+
+        for (auto window : XScreen::childrenOf (hostDisplay, DefaultRootWindow (hostDisplay)))
+        {
+            if (std::find (others.begin(), others.end(), window) != others.end())
+                continue;
+
+            const auto state = XScreen::stateOf (hostDisplay, window);
+
+            if (! state.has_value() || ! state->viewable)
+                continue;
+
+            const auto left = std::max (0, state->x - editorPosition->x);
+            const auto top = std::max (0, state->y - editorPosition->y);
+            const auto right = std::min (BuiltPlugins::editorWidth, state->x + state->width - editorPosition->x);
+            const auto bottom = std::min (BuiltPlugins::editorHeight, state->y + state->height - editorPosition->y);
+
+            if (right > left && bottom > top)
+                areas.push_back ({ left, top, right - left, bottom - top });
+        }
+
+        return areas;
+    }
+
+    /** With ONDRAVELL_TEST_SCREENSHOTS naming a folder, what the screen shows over the
+        editor goes there as a picture, for a person to look at. */
+    void keepScreenshot (XScreen::WindowId editor, const std::string& name)
+    {
+        const auto* folder = std::getenv ("ONDRAVELL_TEST_SCREENSHOTS");
+        const auto position = XScreen::screenPositionOf (hostDisplay, editor);
+
+        if (folder == nullptr || *folder == 0 || ! position.has_value())
+            return;
+
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        const auto pixels = XScreen::capture (hostDisplay, DefaultRootWindow (hostDisplay), position->x, position->y,
+                                              BuiltPlugins::editorWidth, BuiltPlugins::editorHeight);
+
+        if (pixels.has_value())
+            XScreen::writePpm (*pixels, std::string (folder) + "/" + test->name() + "-" + name + ".ppm");
+    }
+
+    void expectTheValueBubbleToLeaveNoTrace (const HostWindow& window, const std::function<void()>& idle)
+    {
+        using BuiltPlugins::editorWidth, BuiltPlugins::editorHeight;
+
+        auto user = XTestUser::connect();
+        ASSERT_NE (user, nullptr) << "the X server has no XTest extension";
+
+        const auto editor = XScreen::innermostShownWithSize (hostDisplay, window.id(), editorWidth, editorHeight);
+        ASSERT_NE (editor, 0u);
+
+        const auto before = XScreen::capture (hostDisplay, editor, editorWidth, editorHeight);
+        ASSERT_TRUE (before.has_value());
+        const auto windowsBefore = shownTopLevelWindows();
+
+        constexpr auto knobCentre = BuiltPlugins::releaseKnobSide / 2;
+        user->dragUp (editor, BuiltPlugins::releaseKnobX + knobCentre, BuiltPlugins::releaseKnobY + knobCentre, knobTurnPixels, idle);
+
+        Area bubble;
+        XTestUser::pumpUntil ([&]
+        {
+            const auto areas = newWindowsOverEditor (windowsBefore, editor);
+
+            if (! areas.empty())
+                bubble = areas.front();
+
+            return ! areas.empty();
+        }, idle, bubbleShowLimitMs);
+
+        ASSERT_GT (bubble.width, 0) << "no value bubble showed over the editor";
+        XTestUser::pumpFor (afterBubbleMs, idle);
+        keepScreenshot (editor, "bubble");
+
+        EXPECT_TRUE (XTestUser::pumpUntil ([&] { return newWindowsOverEditor (windowsBefore, editor).empty(); }, idle, bubbleGoneLimitMs))
+            << "the value bubble's window stays";
+        XTestUser::pumpFor (afterBubbleMs, idle);
+        keepScreenshot (editor, "after");
+
+        const auto after = XScreen::capture (hostDisplay, editor, editorWidth, editorHeight);
+        ASSERT_TRUE (after.has_value());
+
+        const Area knob { BuiltPlugins::releaseKnobX, BuiltPlugins::releaseKnobY, BuiltPlugins::releaseKnobSide, BuiltPlugins::releaseKnobSide };
+        int changed = 0;
+
+        for (int y = bubble.y; y < bubble.y + bubble.height; ++y)
+            for (int x = bubble.x; x < bubble.x + bubble.width; ++x)
+                if (! knob.contains (x, y) && after->at (x, y) != before->at (x, y))
+                    ++changed;
+
+        EXPECT_EQ (changed, 0) << "of the " << bubble.width << " x " << bubble.height << " pixels at " << bubble.x << ", " << bubble.y
+                               << " where the bubble was, these still differ from the editor's";
     }
 }
 
@@ -405,6 +564,7 @@ TEST (BareDisplayHost, Vst3EditorOpensAndClosesInTheHostsWindow)
         EXPECT_TRUE (frame.hasEventHandlers()) << "the plug-in did not hand its X connection to the host's run loop";
         EXPECT_EQ (window.countShownChildren (BuiltPlugins::editorWidth, BuiltPlugins::editorHeight), 1)
             << "the editor's window is not shown inside the host's";
+        expectTheValueBubbleToLeaveNoTrace (window, dispatch);
 
         EXPECT_EQ (view->removed(), kResultOk);
         runHostLoop (dispatch, afterCloseMs);
@@ -470,6 +630,7 @@ TEST (BareDisplayHost, Vst2EditorOpensAndClosesInTheHostsWindow)
 
         EXPECT_EQ (window.countShownChildren (BuiltPlugins::editorWidth, BuiltPlugins::editorHeight), 1)
             << "the editor's window is not shown inside the host's";
+        expectTheValueBubbleToLeaveNoTrace (window, idle);
 
         dispatch (effEditClose);
         runHostLoop (idle, afterCloseMs);
@@ -614,6 +775,7 @@ TEST (BareDisplayHost, Lv2UiOpensAndClosesInTheHostsWindow)
             << "the UI's widget is not a window inside the host's";
         EXPECT_EQ (window.countShownChildren (BuiltPlugins::editorWidth, BuiltPlugins::editorHeight), 1)
             << "the UI's window is not shown inside the host's";
+        expectTheValueBubbleToLeaveNoTrace (window, idle);
 
         uiDescriptor->cleanup (ui);
         runHostLoop ([] {}, afterCloseMs);
@@ -628,6 +790,33 @@ TEST (BareDisplayHost, Lv2UiOpensAndClosesInTheHostsWindow)
 }
 
 //==============================================================================
+namespace
+{
+    /** Whether a window manager has taken the screen: it names its check window on the root. */
+    bool windowManagerRuns()
+    {
+        const auto check = XInternAtom (hostDisplay, "_NET_SUPPORTING_WM_CHECK", True);
+
+        if (check == 0)
+            return false;
+
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        const auto status = XGetWindowProperty (hostDisplay, DefaultRootWindow (hostDisplay), check, 0, 1, False,
+                                                XA_WINDOW, &type, &format, &count, &remaining, &data);
+        const auto found = status == Success && count == 1;
+
+        if (data != nullptr)
+            XFree (data);
+
+        return found;
+    }
+
+    constexpr int windowManagerStartLimitMs = 10000;
+}
+
 int main (int argc, char** argv)
 {
     // The display is the first thing the host opens, before any plug-in is loaded,
@@ -635,6 +824,28 @@ int main (int argc, char** argv)
     hostDisplay = XOpenDisplay (nullptr);
 
     testing::InitGoogleTest (&argc, argv);
+
+    // "--window-manager PROGRAM": the same host on a screen that a window manager
+    // manages (CTest runs each format under openbox too, which does not composite).
+    std::unique_ptr<ChildProcess> windowManager;
+
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        if (std::string (argv[i]) == "--window-manager" && hostDisplay != nullptr)
+        {
+            const std::string program (argv[i + 1]);
+            windowManager = std::make_unique<ChildProcess> (std::vector<std::string> { program },
+                                                            std::map<std::string, std::string> {},
+                                                            "window-manager.log");
+
+            if (! windowManager->started() || ! waitUntil (windowManagerRuns, windowManagerStartLimitMs))
+            {
+                std::fprintf (stderr, "%s did not take the screen:\n%s\n", program.c_str(), windowManager->output().c_str());
+                return 1;
+            }
+        }
+    }
+
     const auto result = RUN_ALL_TESTS();
 
     if (hostDisplay != nullptr)

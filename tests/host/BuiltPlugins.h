@@ -45,6 +45,9 @@ namespace BuiltPlugins
     // The editor's fixed size, which every format reports to the host before it opens.
     constexpr int editorWidth = 486, editorHeight = 465;
 
+    // Where a user finds the "release" knob in the editor: its square's top left corner and side.
+    constexpr int releaseKnobX = 204, releaseKnobY = 141, releaseKnobSide = 81;
+
     struct ParameterFacts
     {
         const char* id;

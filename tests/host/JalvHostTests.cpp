@@ -62,6 +62,8 @@ namespace
     // As the editor's own tests allow between a snapshot and what a window shows.
     constexpr int pixelTolerance = 1;
 
+    constexpr int bubbleLimitMs = 3000;
+    constexpr int knobCatchUpMs = 300;
     constexpr int startTimeoutMs = 20000;
     constexpr int saveTimeoutMs = 15000;
     constexpr int exitTimeoutMs = 10000;
@@ -500,7 +502,24 @@ namespace
         const auto releaseDefault = portNumber (description, releaseSymbol, "lv2:default");
         ASSERT_TRUE (releaseDefault.has_value());
 
+        // The knobs start at 0 and come to their parameters on the editor's first ticks.
+        sleepMs (knobCatchUpMs);
+
+        const juce::RectangleList<int> knobArea (releaseKnob.bounds());
+        const auto before = withAreasCleared (screen.capture (pluginWindow, editorWidth, editorHeight), knobArea);
+        const auto differenceFromBefore = [&]
+        {
+            return maxPixelDifference (withAreasCleared (screen.capture (pluginWindow, editorWidth, editorHeight), knobArea), before);
+        };
+
         xtest->dragUp (pluginWindow, releaseCentreX, releaseCentreY, dragPixels, [] {});
+
+        // The value bubble shows over the plug-in's window and goes a second after the
+        // drag; then the window is the editor's again, but for the knob that turned (on
+        // this X server, without compositing, the editor itself repaints what it uncovers).
+        EXPECT_TRUE (waitUntil ([&] { return differenceFromBefore() > 0; }, bubbleLimitMs)) << "no value bubble showed";
+        EXPECT_TRUE (waitUntil ([&] { return differenceFromBefore() == 0; }, bubbleLimitMs))
+            << "the value bubble's picture stays on the plug-in's window";
 
         // Ctrl+S with the keyboard on jalv's menu bar (the plug-in's window takes the
         // focus when clicked), then the folder's path in the save dialog.

@@ -203,7 +203,9 @@ namespace
 
         EXPECT_EQ (reading.otherParameters, 0);
         ASSERT_FALSE (reading.changes.empty());
-        EXPECT_NEAR (reading.changes.back(), defaultValue, knobStep / 2);
+
+        // The default itself (80 ms), not the knob's step beside it (80.01 ms).
+        EXPECT_EQ (reading.changes.back(), defaultValue);
         EXPECT_GE (reading.begins, 1);
         EXPECT_EQ (reading.changesOutside, 0);
 
@@ -409,7 +411,7 @@ TEST_F (KnobGestureVst2, ADoubleClickResetsInsideAGesture)
     XTestUser::pumpUntil ([] { return gestureHasEnded (vst2Record); }, idle, gestureTimeoutMs);
 
     expectTheResetInsideAGesture (vst2Record.get(), defaultValue);
-    EXPECT_NEAR (effect->getParameter (effect, releaseIndex), defaultValue, knobStep / 2);
+    EXPECT_EQ (effect->getParameter (effect, releaseIndex), defaultValue);
 }
 #endif
 

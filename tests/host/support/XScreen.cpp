@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <deque>
+#include <fstream>
 
 namespace
 {
@@ -77,25 +78,61 @@ XScreen::WindowId XScreen::innermostShownWithSize (Display* display, WindowId to
     return found;
 }
 
+std::optional<XScreen::Point> XScreen::screenPositionOf (Display* display, WindowId window)
+{
+    int x = 0, y = 0;
+    Window child = 0;
+
+    if (XTranslateCoordinates (display, window, DefaultRootWindow (display), 0, 0, &x, &y, &child) == 0)
+        return {};
+
+    return Point { x, y };
+}
+
 std::optional<XScreen::Pixels> XScreen::capture (Display* display, WindowId window, int width, int height)
 {
+    return capture (display, window, 0, 0, width, height);
+}
+
+std::optional<XScreen::Pixels> XScreen::capture (Display* display, WindowId window, int x, int y, int width, int height)
+{
+    const auto state = stateOf (display, window);
+
+    if (! state.has_value() || x < 0 || y < 0 || width <= 0 || height <= 0
+         || x + width > state->width || y + height > state->height)
+        return {};
+
     XSync (display, False);
-    auto* image = XGetImage (display, window, 0, 0, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
+    auto* image = XGetImage (display, window, x, y, (unsigned) width, (unsigned) height, AllPlanes, ZPixmap);
 
     if (image == nullptr)
         return {};
 
     Pixels pixels { width, height, std::vector<uint32_t> ((size_t) (width * height)) };
 
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
         {
-            const auto p = XGetPixel (image, x, y);
-            pixels.rgb[(size_t) (y * width + x)] = (uint32_t) ((channel (p, image->red_mask) << 16)
-                                                               | (channel (p, image->green_mask) << 8)
-                                                               | channel (p, image->blue_mask));
+            const auto p = XGetPixel (image, column, row);
+            pixels.rgb[(size_t) (row * width + column)] = (uint32_t) ((channel (p, image->red_mask) << 16)
+                                                                      | (channel (p, image->green_mask) << 8)
+                                                                      | channel (p, image->blue_mask));
         }
 
     XDestroyImage (image);
     return pixels;
+}
+
+bool XScreen::writePpm (const Pixels& pixels, const std::string& path)
+{
+    std::ofstream file (path, std::ios::binary);
+    file << "P6\n" << pixels.width << " " << pixels.height << "\n255\n";
+
+    for (auto rgb : pixels.rgb)
+    {
+        const char channels[] { (char) ((rgb >> 16) & 0xff), (char) ((rgb >> 8) & 0xff), (char) (rgb & 0xff) };
+        file.write (channels, sizeof (channels));
+    }
+
+    return file.good();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct _XDisplay;
@@ -32,6 +33,10 @@ namespace XScreen
     /** Where the window is in its parent and whether it shows; nothing if it is gone. */
     std::optional<WindowState> stateOf (_XDisplay*, WindowId);
 
+    /** Where the window's top left corner is on the screen; nothing if it is gone. */
+    struct Point { int x = 0, y = 0; };
+    std::optional<Point> screenPositionOf (_XDisplay*, WindowId);
+
     /** Whether the window shows (is mapped, as are its ancestors) at the given size. */
     bool isShownWithSize (_XDisplay*, WindowId, int width, int height);
 
@@ -49,4 +54,11 @@ namespace XScreen
 
     /** Nothing if the window is gone or smaller. */
     std::optional<Pixels> capture (_XDisplay*, WindowId, int width, int height);
+
+    /** The width x height pixels at x, y of a window; nothing if it is gone or the area
+        is not inside it. */
+    std::optional<Pixels> capture (_XDisplay*, WindowId, int x, int y, int width, int height);
+
+    /** Writes the pixels as a binary PPM file, for a person to look at; false if it cannot. */
+    bool writePpm (const Pixels&, const std::string& path);
 }
