@@ -2,7 +2,7 @@
 // started on the thread that will own the windows).
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "Lv2MessageThread.h"
+#include "WrapperMessageThread.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,19 +24,19 @@ namespace
 }
 
 //==============================================================================
-Lv2MessageThread::Lv2MessageThread()
-    : juce::Thread ("Ondravell LV2 messages")
+WrapperMessageThread::WrapperMessageThread()
+    : juce::Thread ("Ondravell messages")
 {
     start();
 }
 
-Lv2MessageThread::~Lv2MessageThread()
+WrapperMessageThread::~WrapperMessageThread()
 {
     juce::MessageManager::getInstance()->stopDispatchLoop();
     stop();
 }
 
-void Lv2MessageThread::start()
+void WrapperMessageThread::start()
 {
     startThread (Priority::high);
 
@@ -44,13 +44,13 @@ void Lv2MessageThread::start()
     running.wait (10000);
 }
 
-void Lv2MessageThread::stop()
+void WrapperMessageThread::stop()
 {
     signalThreadShouldExit();
     stopThread (-1);
 }
 
-void Lv2MessageThread::run()
+void WrapperMessageThread::run()
 {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     juce::XWindowSystem::getInstance();
