@@ -4,7 +4,7 @@
 # ondravell-lv2-description, with the factory bank as its presets; the build fails
 # if they cannot be written.
 
-set (ONDRAVELL_LV2_HOMEPAGE "https://halvenbrook.example/" CACHE STRING "The maker's homepage in the LV2 description")
+set (ONDRAVELL_LV2_HOMEPAGE "${ondravell_homepage}" CACHE STRING "The maker's homepage in the LV2 description")
 
 pkg_check_modules (LV2 REQUIRED lv2)
 
