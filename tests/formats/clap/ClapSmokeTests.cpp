@@ -12,6 +12,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,13 @@ namespace
         [] (const clap_host_t*) {},
         [] (const clap_host_t*) {}
     };
+
+    /** The build's binary, or the one the environment names (the packaged one). */
+    const char* pluginPath()
+    {
+        const auto* given = std::getenv ("ONDRAVELL_TEST_CLAP_PLUGIN");
+        return given != nullptr && *given != 0 ? given : ONDRAVELL_CLAP_PLUGIN;
+    }
 
     struct NoEvents
     {
@@ -64,12 +72,12 @@ namespace
 
 TEST (ClapSmoke, LoadsActivatesProcessesAndKeepsItsState)
 {
-    auto* library = dlopen (ONDRAVELL_CLAP_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    auto* library = dlopen (pluginPath(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE (library, nullptr) << dlerror();
 
     const auto* entry = static_cast<const clap_plugin_entry_t*> (dlsym (library, "clap_entry"));
     ASSERT_NE (entry, nullptr);
-    ASSERT_TRUE (entry->init (ONDRAVELL_CLAP_PLUGIN));
+    ASSERT_TRUE (entry->init (pluginPath()));
 
     const auto* factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
     ASSERT_NE (factory, nullptr);
