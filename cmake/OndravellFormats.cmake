@@ -31,7 +31,7 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Windows")
         DEPENDS "${ondravell_info_file}"
         VERBATIM)
 
-    foreach (kind IN ITEMS VST VST3 AAX)
+    foreach (kind IN ITEMS VST VST3 AAX CLAP)
         if (TARGET Ondravell_${kind})
             target_sources (Ondravell_${kind} PRIVATE "${ondravell_plugin_rc}")
         endif()

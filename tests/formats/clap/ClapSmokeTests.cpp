@@ -1,7 +1,8 @@
 /*
-    The built CLAP binary as the plainest host loads it: dlopen, clap_entry, the
-    factory, one instance activated and processing, its state saved and loaded
-    into a second. The full host of tests/host/clap/ goes through every extension.
+    The built CLAP binary as the plainest host loads it: dlopen (LoadLibrary on
+    Windows, under Wine), clap_entry, the factory, one instance activated and
+    processing, its state saved and loaded into a second. The full host of
+    tests/host/clap/ goes through every extension.
 */
 
 #include "formats/clap/ClapPluginId.h"
@@ -9,7 +10,11 @@
 #include <clap/clap.h>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#if defined (_WIN32)
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 #include <cmath>
 #include <cstdlib>
@@ -33,6 +38,49 @@ namespace
         const auto* given = std::getenv ("ONDRAVELL_TEST_CLAP_PLUGIN");
         return given != nullptr && *given != 0 ? given : ONDRAVELL_CLAP_PLUGIN;
     }
+
+    /** The binary as a host loads it: dlopen, or LoadLibrary on Windows. */
+    class Library
+    {
+    public:
+        explicit Library (const char* path)
+           #if defined (_WIN32)
+            : handle (LoadLibraryA (path))
+           #else
+            : handle (dlopen (path, RTLD_NOW | RTLD_LOCAL))
+           #endif
+        {
+        }
+
+        ~Library()
+        {
+           #if defined (_WIN32)
+            if (handle != nullptr)
+                FreeLibrary (handle);
+           #else
+            if (handle != nullptr)
+                dlclose (handle);
+           #endif
+        }
+
+        bool isLoaded() const    { return handle != nullptr; }
+
+        const void* symbol (const char* name) const
+        {
+           #if defined (_WIN32)
+            return reinterpret_cast<const void*> (GetProcAddress (handle, name));
+           #else
+            return dlsym (handle, name);
+           #endif
+        }
+
+    private:
+       #if defined (_WIN32)
+        const HMODULE handle;
+       #else
+        void* const handle;
+       #endif
+    };
 
     struct NoEvents
     {
@@ -72,10 +120,10 @@ namespace
 
 TEST (ClapSmoke, LoadsActivatesProcessesAndKeepsItsState)
 {
-    auto* library = dlopen (pluginPath(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (library, nullptr) << dlerror();
+    const Library library (pluginPath());
+    ASSERT_TRUE (library.isLoaded()) << pluginPath();
 
-    const auto* entry = static_cast<const clap_plugin_entry_t*> (dlsym (library, "clap_entry"));
+    const auto* entry = static_cast<const clap_plugin_entry_t*> (library.symbol ("clap_entry"));
     ASSERT_NE (entry, nullptr);
     ASSERT_TRUE (entry->init (pluginPath()));
 
@@ -147,5 +195,4 @@ TEST (ClapSmoke, LoadsActivatesProcessesAndKeepsItsState)
     second->destroy (second);
     plugin->destroy (plugin);
     entry->deinit();
-    dlclose (library);
 }
