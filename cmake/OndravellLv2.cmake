@@ -4,17 +4,18 @@
 # ondravell-lv2-description, with the factory bank as its presets; the build fails
 # if they cannot be written.
 
-set (ONDRAVELL_LV2_HOMEPAGE "https://halvenbrook.example/" CACHE STRING "The maker's homepage in the LV2 description")
+set (ONDRAVELL_LV2_HOMEPAGE "${ondravell_homepage}" CACHE STRING "The maker's homepage in the LV2 description")
 
 pkg_check_modules (LV2 REQUIRED lv2)
 
 # The wrapper's code, apart from the plug-in binary, so that the unit tests (and
 # their sanitized builds, which build no formats) drive it through its entry points.
+# The adapter it shares with the CLAP wrapper is compiled into each wrapper's own
+# objects, hidden in each binary like the rest.
 add_library (OndravellLv2Wrapper OBJECT
+    ${ondravell_wrapper_adapter_sources}
     Source/formats/lv2/Lv2ControlPorts.cpp
     Source/formats/lv2/Lv2Entry.cpp
-    Source/formats/lv2/Lv2LiveHandles.cpp
-    Source/formats/lv2/Lv2MessageThread.cpp
     Source/formats/lv2/Lv2OtherCopyUi.cpp
     Source/formats/lv2/Lv2PluginInstance.cpp
     Source/formats/lv2/Lv2UiInstance.cpp)

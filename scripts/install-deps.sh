@@ -2,7 +2,8 @@
 # Installs every Debian package the build, the tests and the demo need, and for the
 # arm64 build (scripts/arm64.sh) the aarch64 cross compiler, qemu and the arm64
 # development packages beside the machine's own (multiarch), and for the Windows build
-# (scripts/windows.sh) MinGW-w64, Wine and NSIS.
+# (scripts/windows.sh) MinGW-w64, Wine and NSIS; then the CLAP headers from Debian's
+# Qtractor sources (scripts/clap-headers.sh), and Qtractor itself, a CLAP host.
 set -euo pipefail
 
 packages=(
@@ -16,6 +17,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev fonts-dejavu-core
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxtst-dev
     lv2-dev liblilv-dev lilv-utils sordi jalv jackd2
+    qtractor
     gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad ecasound lv2file
     googletest libgtest-dev libbenchmark-dev libzita-convolver-dev
     clang libclang-rt-14-dev
@@ -61,3 +63,5 @@ if [ "${#missing[@]}" -gt 0 ]; then
     $sudo apt-get update -qq
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+$sudo "$(dirname "$0")/clap-headers.sh" > /dev/null

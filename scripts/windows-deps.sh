@@ -5,9 +5,10 @@
 # libz-mingw-w64-dev (scripts/install-deps.sh).
 #
 # The sources come through `apt-get source` with a deb-src list derived from the
-# machine's own apt sources and private apt state, so the machine's apt set-up is left
-# as it was. The result goes into a folder outside the work tree named after the
-# source versions, and is reused for as long as those versions stay the same.
+# machine's own apt sources and private apt state (scripts/lib/debian-sources.sh), so
+# the machine's apt set-up is left as it was. The result goes into a folder outside
+# the work tree named after the source versions, and is reused for as long as those
+# versions stay the same.
 #
 #   scripts/windows-deps.sh        prints the folder (the last line), building it first if needed
 #
@@ -21,67 +22,13 @@ host=x86_64-w64-mingw32
 source_packages=(libpng1.6 libjpeg-turbo flac fftw3)
 
 mkdir -p "$root"
-apt_dir="$root/apt"
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/archives/partial"
-
-# Every deb entry of the machine's own sources, as a deb-src entry: the archives the
-# machine already uses, written nowhere but into this private state.
-derive_source_list() {
-    local list="$apt_dir/sources.list" file line
-    : > "$list.new"
-    : > "$list.new.sources"
-
-    for file in /etc/apt/sources.list.d/*.sources; do
-        [ -e "$file" ] || continue
-        sed -e 's/^Types:.*$/Types: deb-src/' "$file" >> "$list.new.sources"
-        echo >> "$list.new.sources"
-    done
-
-    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -e "$file" ] || continue
-        while read -r line; do
-            case "$line" in
-                deb\ *) echo "deb-src ${line#deb }" >> "$list.new" ;;
-            esac
-        done < "$file"
-    done
-
-    mkdir -p "$apt_dir/sources.list.d"
-    mv "$list.new" "$list"
-    mv "$list.new.sources" "$apt_dir/sources.list.d/machine.sources"
-}
-
-apt_options=(
-    -o "Dir::Etc::SourceList=$apt_dir/sources.list"
-    -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
-    -o "Dir::State=$apt_dir"
-    -o "Dir::State::Lists=$apt_dir/lists"
-    -o "Dir::State::status=/var/lib/dpkg/status"
-    -o "Dir::Cache=$apt_dir"
-    -o "Dir::Cache::Archives=$apt_dir/archives"
-    -o "APT::Sandbox::User=root"
-)
-
-derive_source_list
-
-# The source indexes are refreshed at most once a day: the versions are what the
-# folder's name is made of, and Debian 12's point releases change them rarely.
-stamp="$apt_dir/updated"
-if [ ! -e "$stamp" ] || [ -n "$(find "$stamp" -mmin +1440)" ]; then
-    apt-get "${apt_options[@]}" update -qq >&2
-    touch "$stamp"
-fi
-
-source_version() {
-    apt-cache "${apt_options[@]}" showsrc --only-source "$1" | sed -n 's/^Version: //p' \
-        | while read -r version; do echo "$version"; done \
-        | sort -V | tail -n 1
-}
+source "$(dirname "$0")/lib/debian-sources.sh"
+debian_sources_init "$root/apt"
 
 key=""
 declare -A versions
 for package in "${source_packages[@]}"; do
-    versions[$package]=$(source_version "$package")
+    versions[$package]=$(debian_source_version "$package")
     [ -n "${versions[$package]}" ] || { echo "windows-deps: no source package $package" >&2; exit 1; }
     key+="${key:+_}$package-${versions[$package]}"
 done
@@ -102,8 +49,7 @@ start=$SECONDS
 (
     cd "$work"
     for package in "${source_packages[@]}"; do
-        apt-get "${apt_options[@]}" source -qq --only-source "$package=${versions[$package]}" > "$package.fetch.log" 2>&1 \
-            || { cat "$package.fetch.log" >&2; exit 1; }
+        debian_source_fetch "$package" "${versions[$package]}" "$package.fetch.log" || exit 1
     done
 ) || exit 1
 

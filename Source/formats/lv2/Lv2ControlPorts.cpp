@@ -1,5 +1,5 @@
 #include "Lv2ControlPorts.h"
-#include "../../parameters/CustomAudioParameters.h"
+#include "../shared/PlainParameterValues.h"
 
 #include <cmath>
 #include <cstring>
@@ -95,26 +95,12 @@ void Lv2ControlPorts::takeCurrentValuesAsSeen() noexcept
 
 float Lv2ControlPorts::plainValue (const juce::AudioProcessorParameter& parameter) noexcept
 {
-    if (auto* linear = dynamic_cast<const CustomAudioParameterFloat*> (&parameter))
-        return linear->value.get();
-
-    if (auto* logarithmic = dynamic_cast<const CustomAudioParameterDoubleLog*> (&parameter))
-        return (float) logarithmic->value.get();
-
-    return parameter.getValue();
+    return (float) PlainParameterValues::plainValue (parameter);
 }
 
 float Lv2ControlPorts::normalisedValue (const juce::AudioProcessorParameter& parameter, float plain) noexcept
 {
-    // Each parameter's own mapping: the linear ones keep values beyond the knob's
-    // range and non-finite ones for the chain to judge, the logarithmic ones limit.
-    if (auto* linear = dynamic_cast<const CustomAudioParameterFloat*> (&parameter))
-        return linear->convertTo0to1 (plain);
-
-    if (auto* logarithmic = dynamic_cast<const CustomAudioParameterDoubleLog*> (&parameter))
-        return (float) logarithmic->toNormalised ((double) plain);
-
-    return plain;
+    return PlainParameterValues::normalisedValue (parameter, (double) plain);
 }
 
 bool Lv2ControlPorts::holdsPortValue (const juce::AudioProcessorParameter& parameter, float plain) noexcept

@@ -36,7 +36,8 @@ public:
         count as seen, and only a later change of a port overrides a parameter. */
     void takeCurrentValuesAsSeen() noexcept;
 
-    /** A parameter's plain value, as a control port carries it. */
+    /** A parameter's plain value, as a control port carries it (PlainParameterValues,
+        in a port's single precision). */
     static float plainValue (const juce::AudioProcessorParameter&) noexcept;
 
     /** The normalised value of a plain port value, for that parameter. */

@@ -6,7 +6,7 @@
 #include "Lv2PluginInstance.h"
 #include "Lv2UiInstance.h"
 #include "Lv2Features.h"
-#include "Lv2LiveHandles.h"
+#include "../shared/LiveHandles.h"
 #include "Lv2OtherCopyUi.h"
 
 #include <lv2/instance-access/instance-access.h>
@@ -51,7 +51,7 @@ namespace
         stays live for the call. */
     UiHandle* liveUi (LV2UI_Handle handle)
     {
-        return Lv2LiveHandles::uis().contains (handle) ? static_cast<UiHandle*> (handle) : nullptr;
+        return LiveHandles::uis().contains (handle) ? static_cast<UiHandle*> (handle) : nullptr;
     }
 
     //==============================================================================
@@ -77,7 +77,7 @@ namespace
             try
             {
                 auto* instance = new Lv2PluginInstance (sampleRate, features);
-                Lv2LiveHandles::instances().add (instance);
+                LiveHandles::instances().add (instance);
                 return instance;
             }
             catch (...)
@@ -91,7 +91,7 @@ namespace
         [] (LV2_Handle handle)                                 { pluginOf (handle).deactivate(); },
         [] (LV2_Handle handle)
         {
-            if (Lv2LiveHandles::instances().remove (handle))
+            if (LiveHandles::instances().remove (handle))
                 delete static_cast<Lv2PluginInstance*> (handle);
         },
         [] (const char* uri) -> const void*
@@ -113,7 +113,7 @@ namespace
 
         // Only a live instance of this copy is ever dereferenced; one that another
         // loaded copy made gets that copy's UI, so the editor runs beside its processor.
-        if (Lv2LiveHandles::instances().contains (instance))
+        if (LiveHandles::instances().contains (instance))
         {
             auto own = std::make_unique<Lv2UiInstance> (*static_cast<Lv2PluginInstance*> (const_cast<void*> (instance)),
                                                         writeFunction, controller, parent,
@@ -144,7 +144,7 @@ namespace
                 auto* ui = makeUi (pluginUri, bundlePath, writeFunction, controller, widget, features).release();
 
                 if (ui != nullptr)
-                    Lv2LiveHandles::uis().add (ui);
+                    LiveHandles::uis().add (ui);
 
                 return ui;
             }
@@ -155,7 +155,7 @@ namespace
         },
         [] (LV2UI_Handle handle)
         {
-            if (Lv2LiveHandles::uis().remove (handle))
+            if (LiveHandles::uis().remove (handle))
                 delete static_cast<UiHandle*> (handle);
         },
         [] (LV2UI_Handle handle, uint32_t port, uint32_t bufferSize, uint32_t format, const void* buffer)
@@ -180,7 +180,7 @@ namespace
     {
         [] (const void* instance) -> const LV2UI_Descriptor*
         {
-            return Lv2LiveHandles::instances().contains (instance) ? &uiDescriptor : nullptr;
+            return LiveHandles::instances().contains (instance) ? &uiDescriptor : nullptr;
         }
     };
 

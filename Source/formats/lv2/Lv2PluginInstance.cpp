@@ -1,5 +1,4 @@
 #include "Lv2PluginInstance.h"
-#include "../../PluginProcessor.h"
 #include "Lv2Features.h"
 
 #include <lv2/atom/atom.h>
@@ -49,27 +48,7 @@ Lv2PluginInstance::Lv2PluginInstance (double rate, const LV2_Feature* const* fea
     urids.atomSequence      = map (LV2_ATOM__Sequence);
 
     workBuffer.setSize ((int) Lv2Ports::numAudioChannels, blockLength);
-    processor->setPlayConfigDetails ((int) Lv2Ports::numAudioChannels, (int) Lv2Ports::numAudioChannels, sampleRate, blockLength);
-}
-
-Lv2PluginInstance::~Lv2PluginInstance()
-{
-    // The editor, if a UI left one, goes before the processor it shows.
-    if (auto* editor = processor->getActiveEditor())
-    {
-        processor->editorBeingDeleted (editor);
-        delete editor;
-    }
-}
-
-std::unique_ptr<OndravellAudioProcessor> Lv2PluginInstance::createProcessor()
-{
-    // The processor learns which format hosts it when it is made.
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_LV2;
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
-    auto processor = std::make_unique<OndravellAudioProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    return processor;
+    processor.setPlayConfigDetails ((int) Lv2Ports::numAudioChannels, (int) Lv2Ports::numAudioChannels, sampleRate, blockLength);
 }
 
 int Lv2PluginInstance::blockLengthFrom (const LV2_Feature* const* features) const
@@ -125,14 +104,13 @@ void Lv2PluginInstance::connectPort (uint32_t port, void* location) noexcept
 
 void Lv2PluginInstance::activate()
 {
-    processor->setPlayConfigDetails ((int) Lv2Ports::numAudioChannels, (int) Lv2Ports::numAudioChannels, sampleRate, blockLength);
-    processor->prepareToPlay (sampleRate, blockLength);
+    hosted.prepare ((int) Lv2Ports::numAudioChannels, sampleRate, blockLength);
     rattleMeter.prepare (sampleRate);
 }
 
 void Lv2PluginInstance::deactivate()
 {
-    processor->releaseResources();
+    hosted.release();
 }
 
 void Lv2PluginInstance::run (uint32_t numSamples) noexcept
@@ -157,11 +135,11 @@ void Lv2PluginInstance::run (uint32_t numSamples) noexcept
         }
 
         workView.setDataToReferTo (workBuffer.getArrayOfWritePointers(), (int) Lv2Ports::numAudioChannels, length);
-        processor->processBlock (workView, noMidi);
+        hosted.process (workView);
 
         // Measured before the output is written: with in-place ports the input is
         // still there to take away.
-        const auto dryGain = processor->getChainBlend().dryGain();
+        const auto dryGain = processor.getChainBlend().dryGain();
 
         for (uint32_t channel = 0; channel < Lv2Ports::numAudioChannels; ++channel)
             rattleMeter.add (inputs[channel] != nullptr ? inputs[channel] + done : nullptr,
@@ -211,8 +189,7 @@ LV2_State_Status Lv2PluginInstance::saveState (LV2_State_Store_Function store, L
     if (urids.stateBlob == 0 || urids.atomChunk == 0)
         return LV2_STATE_ERR_NO_FEATURE;
 
-    juce::MemoryBlock blob;
-    processor->getStateInformation (blob);
+    const auto blob = hosted.saveState();
 
     return store (handle, urids.stateBlob, blob.getData(), blob.getSize(), urids.atomChunk,
                   LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
@@ -231,7 +208,7 @@ LV2_State_Status Lv2PluginInstance::restoreState (LV2_State_Retrieve_Function re
         if (type != urids.atomChunk)
             return LV2_STATE_ERR_BAD_TYPE;
 
-        processor->setStateInformation (data, (int) juce::jmin (size, (size_t) std::numeric_limits<int>::max()));
+        hosted.restoreState (data, size);
     }
     else if (const auto* text = retrieve (handle, urids.legacyStateString, &size, &type, &flags))
     {
@@ -247,7 +224,7 @@ LV2_State_Status Lv2PluginInstance::restoreState (LV2_State_Retrieve_Function re
         juce::MemoryBlock blob;
 
         if (isJuceBase64 (characters, length) && blob.fromBase64Encoding (juce::String (characters, length)))
-            processor->setStateInformation (blob.getData(), (int) blob.getSize());
+            hosted.restoreState (blob.getData(), blob.getSize());
     }
     else
     {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "../../PluginProcessor.h"
+#include "../shared/HostedProcessor.h"
 #include "Lv2ControlPorts.h"
-#include "Lv2MessageThread.h"
 #include "Lv2RattleMeter.h"
 
 #include <lv2/atom/atom.h>
@@ -31,7 +30,6 @@ class Lv2PluginInstance
 {
 public:
     Lv2PluginInstance (double sampleRate, const LV2_Feature* const* features);
-    ~Lv2PluginInstance();
 
     void connectPort (uint32_t port, void* location) noexcept;
     void activate();
@@ -41,27 +39,25 @@ public:
     LV2_State_Status saveState (LV2_State_Store_Function, LV2_State_Handle);
     LV2_State_Status restoreState (LV2_State_Retrieve_Function, LV2_State_Handle);
 
-    juce::AudioProcessor& getProcessor() noexcept   { return *processor; }
+    juce::AudioProcessor& getProcessor() noexcept   { return hosted.getProcessor(); }
 
     /** The block length prepared when the host does not say: any longer block is
         processed in pieces of this length. */
     static constexpr int defaultBlockLength = 4096;
 
 private:
-    static std::unique_ptr<OndravellAudioProcessor> createProcessor();
     int blockLengthFrom (const LV2_Feature* const* features) const;
     uint32_t map (const char* uri) const;
     void writeEmptyEvents() noexcept;
 
-    const juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    const juce::SharedResourcePointer<Lv2MessageThread> messageThread;
+    HostedProcessor hosted { juce::AudioProcessor::wrapperType_LV2 };
+    OndravellAudioProcessor& processor { hosted.getProcessor() };
 
     const double sampleRate;
     const LV2_URID_Map* uridMap = nullptr;
     const int blockLength;
 
-    std::unique_ptr<OndravellAudioProcessor> processor { createProcessor() };
-    Lv2ControlPorts controls { *processor };
+    Lv2ControlPorts controls { processor };
 
     // The state's keys and types, mapped while the instance is made.
     struct Urids
@@ -78,7 +74,6 @@ private:
 
     juce::AudioBuffer<float> workBuffer;
     juce::AudioBuffer<float> workView;
-    juce::MidiBuffer noMidi;
 
     JUCE_DECLARE_NON_COPYABLE (Lv2PluginInstance)
 };

@@ -5,47 +5,6 @@
 #include <cstring>
 
 //==============================================================================
-/** The top-level component inside the host's window: it holds the editor. */
-class Lv2UiInstance::Window  : public juce::Component
-{
-public:
-    Window (juce::AudioProcessor& processorToShow, void* parentWindow)
-        : processor (processorToShow),
-          editor (processor.createEditorIfNeeded())
-    {
-        setOpaque (true);
-
-        if (editor != nullptr)
-        {
-            setSize (editor->getWidth(), editor->getHeight());
-            addAndMakeVisible (*editor);
-        }
-
-        addToDesktop (0, parentWindow);
-        setVisible (true);
-    }
-
-    ~Window() override
-    {
-        if (editor != nullptr)
-        {
-            processor.editorBeingDeleted (editor.get());
-            removeChildComponent (editor.get());
-            editor.reset();
-        }
-    }
-
-    void paint (juce::Graphics& g) override
-    {
-        g.fillAll (juce::Colours::black);
-    }
-
-private:
-    juce::AudioProcessor& processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
-
-//==============================================================================
 Lv2UiInstance::Lv2UiInstance (Lv2PluginInstance& plugin,
                               LV2UI_Write_Function writeFunctionToUse,
                               LV2UI_Controller controllerToUse,
@@ -57,7 +16,8 @@ Lv2UiInstance::Lv2UiInstance (Lv2PluginInstance& plugin,
       controller (controllerToUse),
       touchFeature (touch)
 {
-    window = std::make_unique<Window> (processor, parentWindow);
+    window = std::make_unique<EmbeddedEditor> (processor);
+    window->attachTo (parentWindow);
 
     if (resize != nullptr && resize->ui_resize != nullptr)
         resize->ui_resize (resize->handle, window->getWidth(), window->getHeight());

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Lv2MessageThread.h"
+#include "../shared/EmbeddedEditor.h"
+#include "../shared/WrapperMessageThread.h"
 #include "Lv2Ports.h"
 
 #include <lv2/ui/ui.h>
@@ -30,7 +31,7 @@ class Lv2PluginInstance;
 
     Made, driven and destroyed on the host's UI thread, which is JUCE's message
     thread while the UI is open. Made only for a live instance of this copy of
-    the binary (see Lv2LiveHandles and Lv2OtherCopyUi).
+    the binary (see LiveHandles and Lv2OtherCopyUi).
 */
 class Lv2UiInstance  : private juce::AudioProcessorListener
 {
@@ -49,8 +50,6 @@ public:
     int idle();
 
 private:
-    class Window;
-
     void audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float newValue) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex) override;
@@ -67,7 +66,7 @@ private:
     const LV2UI_Write_Function writeFunction;
     const LV2UI_Controller controller;
     const LV2UI_Touch* const touchFeature;
-    std::unique_ptr<Window> window;
+    std::unique_ptr<EmbeddedEditor> window;
 
     std::array<float, Lv2Ports::numControls> hostValues {};
     std::array<bool, Lv2Ports::numControls> heardFromHost {}, inLineWithHost {};

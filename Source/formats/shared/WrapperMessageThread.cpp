@@ -1,10 +1,14 @@
 // The X11 declarations are wanted in this file only (JUCE's window system is
 // started on the thread that will own the windows).
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#if defined (__linux__)
+ #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#endif
 
-#include "Lv2MessageThread.h"
+#include "WrapperMessageThread.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#if JUCE_LINUX
 
 namespace juce
 {
@@ -24,19 +28,19 @@ namespace
 }
 
 //==============================================================================
-Lv2MessageThread::Lv2MessageThread()
-    : juce::Thread ("Ondravell LV2 messages")
+WrapperMessageThread::WrapperMessageThread()
+    : juce::Thread ("Ondravell messages")
 {
     start();
 }
 
-Lv2MessageThread::~Lv2MessageThread()
+WrapperMessageThread::~WrapperMessageThread()
 {
     juce::MessageManager::getInstance()->stopDispatchLoop();
     stop();
 }
 
-void Lv2MessageThread::start()
+void WrapperMessageThread::start()
 {
     startThread (Priority::high);
 
@@ -44,13 +48,13 @@ void Lv2MessageThread::start()
     running.wait (10000);
 }
 
-void Lv2MessageThread::stop()
+void WrapperMessageThread::stop()
 {
     signalThreadShouldExit();
     stopThread (-1);
 }
 
-void Lv2MessageThread::run()
+void WrapperMessageThread::run()
 {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     juce::XWindowSystem::getInstance();
@@ -79,3 +83,29 @@ void HostDrivenMessageLoop::dispatchPendingMessages()
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     dispatchUntilNothingIsPending();
 }
+
+#else
+
+//==============================================================================
+// On Windows JUCE's messages go through a hidden window of the thread that made the
+// message manager, and the host's own message loop on that thread (its main thread,
+// where it makes plug-ins and their editors) delivers them: there is nothing to run.
+WrapperMessageThread::WrapperMessageThread()
+    : juce::Thread ("Ondravell messages")
+{
+}
+
+WrapperMessageThread::~WrapperMessageThread() = default;
+void WrapperMessageThread::start() {}
+void WrapperMessageThread::stop() {}
+void WrapperMessageThread::run() {}
+
+HostDrivenMessageLoop::HostDrivenMessageLoop()
+{
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+}
+
+HostDrivenMessageLoop::~HostDrivenMessageLoop() = default;
+void HostDrivenMessageLoop::dispatchPendingMessages() {}
+
+#endif

@@ -1,14 +1,14 @@
-#include "Lv2LiveHandles.h"
+#include "LiveHandles.h"
 
 #include <algorithm>
 
-void Lv2LiveHandles::add (const void* handle)
+void LiveHandles::add (const void* handle)
 {
     const std::lock_guard<std::mutex> guard (lock);
     handles.push_back (handle);
 }
 
-bool Lv2LiveHandles::remove (const void* handle)
+bool LiveHandles::remove (const void* handle)
 {
     const std::lock_guard<std::mutex> guard (lock);
     const auto found = std::find (handles.begin(), handles.end(), handle);
@@ -20,7 +20,7 @@ bool Lv2LiveHandles::remove (const void* handle)
     return true;
 }
 
-bool Lv2LiveHandles::contains (const void* handle) const
+bool LiveHandles::contains (const void* handle) const
 {
     if (handle == nullptr)
         return false;
@@ -29,14 +29,14 @@ bool Lv2LiveHandles::contains (const void* handle) const
     return std::find (handles.begin(), handles.end(), handle) != handles.end();
 }
 
-Lv2LiveHandles& Lv2LiveHandles::instances()
+LiveHandles& LiveHandles::instances()
 {
-    static Lv2LiveHandles theInstances;
+    static LiveHandles theInstances;
     return theInstances;
 }
 
-Lv2LiveHandles& Lv2LiveHandles::uis()
+LiveHandles& LiveHandles::uis()
 {
-    static Lv2LiveHandles theUis;
+    static LiveHandles theUis;
     return theUis;
 }
