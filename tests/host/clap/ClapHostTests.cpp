@@ -366,6 +366,33 @@ TEST_F (ClapInstance, ValuesPrintedAsTextReadBackAsTheSameValues)
     }
 }
 
+TEST_F (ClapInstance, TextThatIsNotUtf8IsReadSafelyOrRefused)
+{
+    // What a host with another encoding, or a broken one, may hand over: Latin-1, a
+    // lone continuation byte, a sequence cut short, an overlong form. Each is either
+    // refused or read as some finite value; nothing is read or written beyond it
+    // (the sanitizer tree sees that).
+    const std::string texts[]
+    {
+        "12\xb0",                                 // 12 and a Latin-1 degree sign
+        "\x80}\x82\x82\x82\x82\x82\x82\x82\x82,\x82\x82n",
+        "5\xe2\x82",
+        "\xc0\xb1\xc0\xb2",
+        std::string (300, '\xff'),
+    };
+
+    for (const auto& text : texts)
+    {
+        for (const auto parameterId : ids)
+        {
+            const auto value = instance.valueOf (parameterId, text);
+
+            if (value.has_value())
+                EXPECT_TRUE (std::isfinite (*value));
+        }
+    }
+}
+
 //==============================================================================
 // A change of GAIN at a sample offset: with WET at 0 the output is the input times
 // the gain, so each sample shows which gain it got.
