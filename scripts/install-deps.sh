@@ -22,7 +22,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev libzita-convolver-dev
     clang libclang-rt-14-dev
     xvfb xauth dbus-daemon at-spi2-core libatspi2.0-dev
-    hydrogen-data sox
+    hydrogen-data sox xdotool
     dpkg-dev lintian desktop-file-utils
     g++-aarch64-linux-gnu qemu-user-static
     g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev

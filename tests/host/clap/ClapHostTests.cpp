@@ -388,7 +388,9 @@ TEST_F (ClapInstance, TextThatIsNotUtf8IsReadSafelyOrRefused)
             const auto value = instance.valueOf (parameterId, text);
 
             if (value.has_value())
+            {
                 EXPECT_TRUE (std::isfinite (*value));
+            }
         }
     }
 }
