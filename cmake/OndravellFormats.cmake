@@ -31,7 +31,7 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Windows")
         DEPENDS "${ondravell_info_file}"
         VERBATIM)
 
-    foreach (kind IN ITEMS VST VST3 AAX)
+    foreach (kind IN ITEMS VST VST3 AAX CLAP)
         if (TARGET Ondravell_${kind})
             target_sources (Ondravell_${kind} PRIVATE "${ondravell_plugin_rc}")
         endif()
@@ -43,6 +43,7 @@ endif()
 set (ONDRAVELL_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Where cmake --install puts the VST3 bundle")
 set (ONDRAVELL_LV2_INSTALL_DIR "$ENV{HOME}/.lv2" CACHE PATH "Where cmake --install puts the LV2 bundle")
 set (ONDRAVELL_VST_INSTALL_DIR "$ENV{HOME}/.vst" CACHE PATH "Where cmake --install puts the VST 2 plug-in")
+set (ONDRAVELL_CLAP_INSTALL_DIR "$ENV{HOME}/.clap" CACHE PATH "Where cmake --install puts the CLAP plug-in")
 
 if (TARGET Ondravell_VST3)
     install (DIRECTORY "$<GENEX_EVAL:$<TARGET_PROPERTY:Ondravell_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
@@ -61,6 +62,12 @@ endif()
 if (TARGET Ondravell_VST)
     install (TARGETS Ondravell_VST
              LIBRARY DESTINATION "${ONDRAVELL_VST_INSTALL_DIR}"
+             COMPONENT plugins)
+endif()
+
+if (TARGET Ondravell_CLAP)
+    install (TARGETS Ondravell_CLAP
+             LIBRARY DESTINATION "${ONDRAVELL_CLAP_INSTALL_DIR}"
              COMPONENT plugins)
 endif()
 

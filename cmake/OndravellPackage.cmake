@@ -11,7 +11,8 @@ set (ondravell_packaging_dir "${CMAKE_CURRENT_SOURCE_DIR}/packaging")
 set (ondravell_doc_dir "share/doc/ondravell")
 
 #==============================================================================
-# The plug-ins, where Debian puts them: /usr/lib/vst3, /usr/lib/lv2, /usr/lib/vst.
+# The plug-ins, where Debian puts them: /usr/lib/vst3, /usr/lib/lv2, /usr/lib/vst,
+# /usr/lib/clap.
 # A plug-in bundle as a folder of plain files: hosts load its library, nobody runs it.
 function (ondravell_install_bundle format bundle destination)
     if (TARGET Ondravell_${format})
@@ -29,6 +30,12 @@ ondravell_install_bundle (LV2 "${ondravell_lv2_bundle}" lib/lv2)
 if (TARGET Ondravell_VST)
     install (FILES "$<TARGET_FILE:Ondravell_VST>"
              DESTINATION lib/vst
+             COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL)
+endif()
+
+if (TARGET Ondravell_CLAP)
+    install (FILES "$<TARGET_FILE:Ondravell_CLAP>"
+             DESTINATION lib/clap
              COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL)
 endif()
 
@@ -109,14 +116,14 @@ set (CPACK_GENERATOR DEB)
 set (CPACK_PACKAGE_NAME ondravell)
 set (CPACK_PACKAGE_VENDOR "Halvenbrook")
 set (CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "snare-wire rattle that follows the drums (VST3, LV2, VST plug-in)")
+set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "snare-wire rattle that follows the drums (VST3, LV2, CLAP, VST plug-in)")
 set (CPACK_PACKAGE_DESCRIPTION
      "Ondravell adds to a drum track the rattle of snare wires, whose loudness\n\
 follows the input: the drums are convolved with a snare response, an\n\
 envelope follower drives band-limited noise through a small reverb, and\n\
 the result is blended with the dry signal.\n\
 \n\
-This package holds the VST3, LV2 and VST 2.4 plug-ins for audio hosts,\n\
+This package holds the VST3, LV2, CLAP and VST 2.4 plug-ins for audio hosts,\n\
 the standalone application and the ondravell-render command, which runs\n\
 the effect over audio files.")
 set (CPACK_PACKAGE_INSTALL_DIRECTORY ondravell)

@@ -5,7 +5,8 @@
 
 file (GLOB_RECURSE ondravell_binaries
       "${ROOT}/bin/*"
-      "${ROOT}/lib/*.so")
+      "${ROOT}/lib/*.so"
+      "${ROOT}/lib/*.clap")
 
 foreach (binary IN LISTS ondravell_binaries)
     execute_process (COMMAND "${STRIP}" --strip-unneeded --remove-section=.comment --remove-section=.note "${binary}"

@@ -9,7 +9,7 @@ if (NOT ONDRAVELL_MAKENSIS)
     return()
 endif()
 
-foreach (target IN ITEMS Ondravell_VST3 Ondravell_VST Ondravell_Standalone ondravell-render)
+foreach (target IN ITEMS Ondravell_VST3 Ondravell_VST Ondravell_CLAP Ondravell_Standalone ondravell-render)
     if (NOT TARGET ${target})
         message (STATUS "Ondravell: ${target} is not built, the Windows installer is left out")
         return()
@@ -24,6 +24,7 @@ set (ondravell_makensis_command
     "${ONDRAVELL_MAKENSIS}" -V2 -WX
     "-DVST3_BUNDLE=$<GENEX_EVAL:$<TARGET_PROPERTY:Ondravell_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>"
     "-DVST2_DLL=$<TARGET_FILE:Ondravell_VST>"
+    "-DCLAP_PLUGIN=$<TARGET_FILE:Ondravell_CLAP>"
     "-DSTANDALONE=$<TARGET_FILE:Ondravell_Standalone>"
     "-DRENDERER=$<TARGET_FILE:ondravell-render>"
     "-DPRESETS_DIR=${ONDRAVELL_PRESETS_BUILD_DIR}"
@@ -32,7 +33,7 @@ set (ondravell_makensis_command
 add_custom_command (OUTPUT "${ONDRAVELL_WINDOWS_INSTALLER}"
     COMMAND ${ondravell_makensis_command} "-DVERSION=${PROJECT_VERSION}" "-DOUTPUT=${ONDRAVELL_WINDOWS_INSTALLER}"
             "${PROJECT_SOURCE_DIR}/packaging/windows/Ondravell.nsi"
-    DEPENDS Ondravell_VST3 Ondravell_VST Ondravell_Standalone ondravell-render OndravellPresets
+    DEPENDS Ondravell_VST3 Ondravell_VST Ondravell_CLAP Ondravell_Standalone ondravell-render OndravellPresets
             "${PROJECT_SOURCE_DIR}/packaging/windows/Ondravell.nsi"
     VERBATIM)
 

@@ -2,6 +2,7 @@
 ; built Windows tree (cmake/OndravellWindowsInstaller.cmake hands in every path).
 ;
 ;   the VST3 bundle          Common Files\VST3\Ondravell.vst3
+;   the CLAP plug-in         Common Files\CLAP\Ondravell.clap
 ;   the VST 2.4 DLL          the folder HKLM\Software\VST\VSTPluginsPath names, else one the
 ;                            user picks (Program Files\VSTPlugins by default), with the .fxp
 ;                            programs and the .fxb bank beside it in "Ondravell Presets"
@@ -86,6 +87,9 @@ Section "Install"
     SetOutPath "$COMMONFILES64\VST3"
     File /r "${VST3_BUNDLE}"
 
+    SetOutPath "$COMMONFILES64\CLAP"
+    File "${CLAP_PLUGIN}"
+
     SetOutPath "$Vst2Folder"
     File "${VST2_DLL}"
     SetOutPath "$Vst2Folder\${PRODUCT} Presets"
@@ -128,6 +132,9 @@ Section "Uninstall"
 
     RMDir /r "$COMMONFILES64\VST3\${PRODUCT}.vst3"
     RMDir "$COMMONFILES64\VST3"
+
+    Delete "$COMMONFILES64\CLAP\${PRODUCT}.clap"
+    RMDir "$COMMONFILES64\CLAP"
 
     RMDir /r "$APPDATA\VST3 Presets\${COMPANY}\${PRODUCT}"
     RMDir "$APPDATA\VST3 Presets\${COMPANY}"

@@ -65,6 +65,7 @@ expected=(
     usr/lib/lv2/Ondravell.lv2/presets.ttl
     usr/lib/lv2/Ondravell.lv2/libOndravell.so
     usr/lib/vst/Ondravell.so
+    usr/lib/clap/Ondravell.clap
     usr/bin/ondravell
     usr/bin/ondravell-render
     usr/share/applications/ondravell.desktop
@@ -98,7 +99,7 @@ binaries_are_for_the_architecture() {
             [ -e "/lib/$multiarch/$library" ] || [ -e "/usr/lib/$multiarch/$library" ] \
                 || { echo "$file needs $library, which is not an installed $architecture library"; wrong=1; }
         done < <(readelf -d "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
-    done < <(find "$root/usr/bin" "$root/usr/lib" -type f \( -name '*.so' -o -path '*/usr/bin/*' \))
+    done < <(find "$root/usr/bin" "$root/usr/lib" -type f \( -name '*.so' -o -name '*.clap' -o -path '*/usr/bin/*' \))
 
     return $wrong
 }
@@ -193,6 +194,14 @@ host_tests_pass_on_the_packaged_plugins() {
 }
 
 check "the host-level tests pass on the packaged VST3, VST 2.4 and LV2" host_tests_pass_on_the_packaged_plugins
+
+# The packaged CLAP as the plainest host loads it; the CLAP host tests of the build
+# load the build's own, exporting clap_entry alone like this one.
+check "the packaged CLAP loads, processes and keeps its state" \
+    env ONDRAVELL_TEST_CLAP_PLUGIN="$root/usr/lib/clap/Ondravell.clap" \
+        "$build_dir/tests/OndravellClapSmokeTests" --gtest_brief=1
+check "the packaged CLAP exports clap_entry alone" \
+    bash -c '[ "$(nm -D --defined-only "$1" | awk "{ print \$3 }")" = clap_entry ]' _ "$root/usr/lib/clap/Ondravell.clap"
 
 # The packaged LV2 bundle as hosts with no JUCE in them run it.
 check "lv2apply renders drums through the packaged LV2 bundle" \

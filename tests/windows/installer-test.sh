@@ -37,6 +37,7 @@ wineserver -w
 drive=$WINEPREFIX/drive_c
 vst3=$drive/Program\ Files/Common\ Files/VST3/Ondravell.vst3
 vst2_folder=$drive/Program\ Files/VSTPlugins
+clap=$drive/Program\ Files/Common\ Files/CLAP/Ondravell.clap
 program=$drive/Program\ Files/Halvenbrook/Ondravell
 presets=$drive/ProgramData/VST3\ Presets/Halvenbrook/Ondravell
 start_menu=$drive/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Ondravell.lnk
@@ -63,7 +64,7 @@ wineserver -w
 wine "$setup" /S || fail "the installer exited with $?"
 wineserver -w
 
-for file in "$vst3/Contents/x86_64-win/Ondravell.vst3" "$vst2_folder/Ondravell.dll" "$program/Ondravell.exe" \
+for file in "$vst3/Contents/x86_64-win/Ondravell.vst3" "$vst2_folder/Ondravell.dll" "$clap" "$program/Ondravell.exe" \
             "$program/ondravell-render.exe" "$program/LICENSE.txt" "$program/Uninstall.exe" "$start_menu" \
             "$vst2_folder/Ondravell Presets/Ondravell Factory.fxb" "$vst2_folder/Ondravell Presets/Tight Funk Snare.fxp" \
             "$presets/Tight Funk Snare.vstpreset" "$presets/Rattle Only.vstpreset"; do
@@ -78,7 +79,7 @@ done
 [ "$(registry_value "$product_key" Version)" = "$version" ] || fail "the product key does not name $version"
 
 echo "installed:"
-(cd "$drive" && find "Program Files/Common Files/VST3" "Program Files/VSTPlugins" "Program Files/Halvenbrook" \
+(cd "$drive" && find "Program Files/Common Files/VST3" "Program Files/Common Files/CLAP" "Program Files/VSTPlugins" "Program Files/Halvenbrook" \
       "ProgramData/VST3 Presets" -type f | sort | sed -e 's|/|\\|g' -e 's/^/  C:\\/')
 
 # The installed plug-ins, where Windows hosts find them, in the host tests.

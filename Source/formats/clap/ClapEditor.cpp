@@ -14,19 +14,24 @@ std::unique_ptr<ClapEditor> ClapEditor::create (const clap_host_t& host, juce::A
 {
     auto* timers = static_cast<const clap_host_timer_support_t*> (host.get_extension (&host, CLAP_EXT_TIMER_SUPPORT));
 
-    if (timers == nullptr || timers->register_timer == nullptr || timers->unregister_timer == nullptr)
-        return {};
+    if (timers != nullptr && (timers->register_timer == nullptr || timers->unregister_timer == nullptr))
+        timers = nullptr;
 
-    return std::unique_ptr<ClapEditor> (new ClapEditor (host, *timers, processor));
+   #if defined (__linux__)
+    if (timers == nullptr)
+        return {};
+   #endif
+
+    return std::unique_ptr<ClapEditor> (new ClapEditor (host, timers, processor));
 }
 
-ClapEditor::ClapEditor (const clap_host_t& hostToUse, const clap_host_timer_support_t& timersToUse, juce::AudioProcessor& processor)
+ClapEditor::ClapEditor (const clap_host_t& hostToUse, const clap_host_timer_support_t* timersToUse, juce::AudioProcessor& processor)
     : host (hostToUse),
       timers (timersToUse)
 {
     window = std::make_unique<EmbeddedEditor> (processor);
 
-    if (! timers.register_timer (&host, timerPeriodMs, &timerId))
+    if (timers != nullptr && ! timers->register_timer (&host, timerPeriodMs, &timerId))
         timerId = CLAP_INVALID_ID;
 
    #if defined (__linux__)
@@ -51,7 +56,7 @@ ClapEditor::~ClapEditor()
         fds->unregister_fd (&host, displayFd);
 
     if (timerId != CLAP_INVALID_ID)
-        timers.unregister_timer (&host, timerId);
+        timers->unregister_timer (&host, timerId);
 
     window.reset();
 }

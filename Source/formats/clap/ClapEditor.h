@@ -17,8 +17,9 @@
     A CLAP host runs no JUCE loop: while the editor lives, the host's main thread is
     JUCE's message thread (HostDrivenMessageLoop), and JUCE's messages are run on
     the host's timer (timer-support), and at once whenever the X server has
-    something for us (posix-fd-support, where the host has it). A host with no
-    timer gets no editor: nothing would ever paint it.
+    something for us (posix-fd-support, where the host has it). A Linux host with
+    no timer gets no editor: nothing would ever paint it. On Windows the host's own
+    message loop runs JUCE's messages, and the timer is not needed.
 
     Made, driven and destroyed on the host's main thread.
 */
@@ -41,11 +42,11 @@ public:
     static constexpr uint32_t timerPeriodMs = 15;
 
 private:
-    ClapEditor (const clap_host_t&, const clap_host_timer_support_t&, juce::AudioProcessor&);
+    ClapEditor (const clap_host_t&, const clap_host_timer_support_t*, juce::AudioProcessor&);
     void runMessages();
 
     const clap_host_t& host;
-    const clap_host_timer_support_t& timers;
+    const clap_host_timer_support_t* const timers;
     const clap_host_posix_fd_support_t* fds = nullptr;
     clap_id timerId = CLAP_INVALID_ID;
     int displayFd = -1;

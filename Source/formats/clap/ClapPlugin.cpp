@@ -389,12 +389,16 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
 
 uint32_t ClapPlugin::getTailSamples() const
 {
-    const auto samples = std::ceil (hosted.getTailSeconds() * sampleRate);
+    // Counted as JUCE's VST3 wrapper counts it, so that both formats give one tail.
+    const auto seconds = hosted.getTailSeconds() * sampleRate;
 
-    if (! std::isfinite (samples) || samples >= (double) std::numeric_limits<int32_t>::max())
+    if (! (seconds > 0.0))
+        return 0;
+
+    if (seconds >= (double) std::numeric_limits<int32_t>::max())
         return (uint32_t) std::numeric_limits<int32_t>::max();
 
-    return samples > 0.0 ? (uint32_t) samples : 0;
+    return (uint32_t) juce::roundToIntAccurate (seconds);
 }
 
 //==============================================================================

@@ -1,10 +1,14 @@
 // The X11 declarations are wanted in this file only (JUCE's window system is
 // started on the thread that will own the windows).
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#if defined (__linux__)
+ #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#endif
 
 #include "WrapperMessageThread.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#if JUCE_LINUX
 
 namespace juce
 {
@@ -79,3 +83,29 @@ void HostDrivenMessageLoop::dispatchPendingMessages()
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     dispatchUntilNothingIsPending();
 }
+
+#else
+
+//==============================================================================
+// On Windows JUCE's messages go through a hidden window of the thread that made the
+// message manager, and the host's own message loop on that thread (its main thread,
+// where it makes plug-ins and their editors) delivers them: there is nothing to run.
+WrapperMessageThread::WrapperMessageThread()
+    : juce::Thread ("Ondravell messages")
+{
+}
+
+WrapperMessageThread::~WrapperMessageThread() = default;
+void WrapperMessageThread::start() {}
+void WrapperMessageThread::stop() {}
+void WrapperMessageThread::run() {}
+
+HostDrivenMessageLoop::HostDrivenMessageLoop()
+{
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+}
+
+HostDrivenMessageLoop::~HostDrivenMessageLoop() = default;
+void HostDrivenMessageLoop::dispatchPendingMessages() {}
+
+#endif

@@ -13,7 +13,8 @@
     the windows: a HostDrivenMessageLoop stops that thread, makes the UI thread
     JUCE's message thread, and dispatches what is pending whenever the host calls
     in for it (LV2's idle interface, CLAP's timer); when the last one goes, the
-    thread of ours takes over again.
+    thread of ours takes over again. On Windows the host's own message loop runs
+    JUCE's messages, and both are empty.
 */
 class WrapperMessageThread  : private juce::Thread
 {
