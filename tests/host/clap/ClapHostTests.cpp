@@ -185,6 +185,68 @@ TEST_F (ClapInstance, OffersOneStereoPortEachWayAndNoLatency)
     EXPECT_TRUE (render->set (instance.get(), CLAP_RENDER_REALTIME));
 }
 
+TEST_F (ClapInstance, AMonoConfigurationProcessesOneChannelInAndOut)
+{
+    const auto* configs = instance.extension<clap_plugin_audio_ports_config> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+    ASSERT_NE (configs, nullptr);
+    ASSERT_NE (instance.audioPorts, nullptr);
+
+    std::optional<clap_id> mono, stereo;
+
+    for (uint32_t i = 0; i < configs->count (instance.get()); ++i)
+    {
+        clap_audio_ports_config config {};
+        ASSERT_TRUE (configs->get (instance.get(), i, &config));
+        EXPECT_EQ (config.main_input_channel_count, config.main_output_channel_count);
+        (config.main_input_channel_count == 1 ? mono : stereo) = config.id;
+    }
+
+    ASSERT_TRUE (mono.has_value() && stereo.has_value()) << "a mono and a stereo configuration";
+    ASSERT_TRUE (configs->select (instance.get(), *mono));
+
+    for (const bool isInput : { true, false })
+    {
+        clap_audio_port_info info {};
+        ASSERT_TRUE (instance.audioPorts->get (instance.get(), 0, isInput, &info));
+        EXPECT_EQ (info.channel_count, 1u);
+        EXPECT_STREQ (info.port_type, CLAP_PORT_MONO);
+    }
+
+    ASSERT_TRUE (instance.activate (48000.0, 1, 512));
+    EXPECT_FALSE (configs->select (instance.get(), *stereo)) << "a configuration is chosen while inactive";
+    ASSERT_TRUE (instance.startProcessing());
+
+    StereoBuffers buffers (512);
+    double largestAdded = 0.0;
+    bool finite = true;
+    const auto dryShare = std::pow (10.0, 1.0 / 20.0) * (1.0 - 0.1);
+
+    for (long long position = 0, block = 0; position < 48000; position += 512, ++block)
+    {
+        buffers.fill (position, 512);
+        const auto dry = buffers.in[0];
+        auto* channel = buffers.in[0].data();
+        auto* output = block % 2 == 0 ? channel : buffers.out[0].data();
+        ASSERT_NE (instance.process (&channel, &output, 1, 512), CLAP_PROCESS_ERROR);
+
+        for (size_t i = 0; i < 512; ++i)
+        {
+            finite = finite && std::isfinite (output[i]);
+            largestAdded = std::max (largestAdded, std::abs ((double) output[i] - dryShare * dry[i]));
+        }
+    }
+
+    EXPECT_TRUE (finite);
+    EXPECT_GT (decibels (largestAdded), -80.0) << "no rattle added to the hits";
+
+    // Stereo again once inactive.
+    instance.deactivate();
+    ASSERT_TRUE (configs->select (instance.get(), *stereo));
+    clap_audio_port_info info {};
+    ASSERT_TRUE (instance.audioPorts->get (instance.get(), 0, true, &info));
+    EXPECT_EQ (info.channel_count, 2u);
+}
+
 //==============================================================================
 // Every rate a host runs at, with every block length from 1 to the largest it
 // announced, varying from block to block, in place and not.

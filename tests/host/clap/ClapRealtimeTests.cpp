@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 
 using BareClap::Host;
 using BareClap::Instance;
@@ -34,7 +35,15 @@ namespace
         return info.minValue + x * (info.maxValue - info.minValue);
     }
 
-    class ClapRealtime  : public ::testing::TestWithParam<double> {};
+    struct Setting
+    {
+        double sampleRate;
+        uint32_t channels;
+    };
+
+    void PrintTo (const Setting& s, std::ostream* out)  { *out << s.sampleRate << " Hz, " << s.channels << " channel(s)"; }
+
+    class ClapRealtime  : public ::testing::TestWithParam<Setting> {};
 }
 
 TEST_P (ClapRealtime, ProcessAllocatesNothingAfterItsFirstCall)
@@ -49,7 +58,20 @@ TEST_P (ClapRealtime, ProcessAllocatesNothingAfterItsFirstCall)
     ASSERT_TRUE (instance.isValid());
     const auto infos = instance.parameterInfos();
     ASSERT_EQ (infos.size(), (size_t) BuiltPlugins::numParameters);
-    ASSERT_TRUE (instance.activate (GetParam(), 1, maxFrames));
+    const auto channels = GetParam().channels;
+
+    // The mono configuration is the second one the plug-in offers.
+    if (channels == 1)
+    {
+        const auto* configs = instance.extension<clap_plugin_audio_ports_config> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+        ASSERT_NE (configs, nullptr);
+        clap_audio_ports_config config {};
+        ASSERT_TRUE (configs->get (instance.get(), 1, &config));
+        ASSERT_EQ (config.main_input_channel_count, 1u);
+        ASSERT_TRUE (configs->select (instance.get(), config.id));
+    }
+
+    ASSERT_TRUE (instance.activate (GetParam().sampleRate, 1, maxFrames));
     ASSERT_TRUE (instance.startProcessing());
 
     std::vector<std::vector<float>> in (2, std::vector<float> (maxFrames)), out (2, std::vector<float> (maxFrames));
@@ -91,7 +113,7 @@ TEST_P (ClapRealtime, ProcessAllocatesNothingAfterItsFirstCall)
         instance.onAudioThread ([&]
         {
             ScopedAllocationCounter counter;
-            const auto status = instance.processOnThisThread (inputs.data(), inPlace ? inputs.data() : outputs.data(), 2, frames);
+            const auto status = instance.processOnThisThread (inputs.data(), inPlace ? inputs.data() : outputs.data(), channels, frames);
             countedSoFar = counter.getCount();
 
             if (status == CLAP_PROCESS_ERROR)
@@ -119,8 +141,9 @@ TEST_P (ClapRealtime, ProcessAllocatesNothingAfterItsFirstCall)
             instance.inputEvents.clear();
         }
 
-        for (uint32_t i = 0; i < frames; ++i)
-            finite = finite && std::isfinite ((inPlace ? in : out)[0][i]) && std::isfinite ((inPlace ? in : out)[1][i]);
+        for (size_t ch = 0; ch < channels; ++ch)
+            for (uint32_t i = 0; i < frames; ++i)
+                finite = finite && std::isfinite ((inPlace ? in : out)[ch][i]);
 
         position += frames;
     }
@@ -129,18 +152,26 @@ TEST_P (ClapRealtime, ProcessAllocatesNothingAfterItsFirstCall)
     EXPECT_TRUE (finite);
 }
 
-// 96 kHz runs the chain at half the rate inside, with its own buffers.
-INSTANTIATE_TEST_SUITE_P (Rates, ClapRealtime, ::testing::Values (48000.0, 96000.0),
-                          [] (const auto& rate) { return std::to_string ((int) rate.param); });
+// 96 kHz runs the chain at half the rate inside, with its own buffers; mono runs one channel.
+INSTANTIATE_TEST_SUITE_P (Settings, ClapRealtime, ::testing::Values (Setting { 48000.0, 2 }, Setting { 96000.0, 2 }, Setting { 48000.0, 1 }),
+                          [] (const auto& setting)
+                          {
+                              return std::to_string ((int) setting.param.sampleRate) + (setting.param.channels == 1 ? "Mono" : "Stereo");
+                          });
 
-TEST (ClapRealtimeCounter, SeesTheHeapCallsOfTheAudioThread)
+TEST (ClapRealtimeCounter, SeesTheHeapCallsOfTheAudioThreadAndOfThePlugin)
 {
     if (! ScopedAllocationCounter::isAvailable)
         GTEST_SKIP() << "the allocation functions are not replaced in this build";
 
-    // The count of zero above means something only if the counter sees that thread.
+    ASSERT_NE (BareClap::Module::factory(), nullptr) << BareClap::Module::loadError();
+
+    // The count of zero above means something only if the counter sees that thread,
+    // and what the loaded plug-in allocates: saving a state builds its text.
     Host host;
-    std::size_t counted = 0;
+    Instance instance (host);
+    ASSERT_TRUE (instance.isValid());
+    std::size_t onAudioThread = 0, inThePlugin = 0;
 
     host.audioThread().run ([&]
     {
@@ -149,8 +180,16 @@ TEST (ClapRealtimeCounter, SeesTheHeapCallsOfTheAudioThread)
         ScopedAllocationCounter counter;
         auto* block = allocate (64);
         std::free (block);
-        counted = counter.getCount();
+        onAudioThread = counter.getCount();
     });
 
-    EXPECT_GE (counted, 2u);
+    {
+        clap_ostream sink { nullptr, [] (const clap_ostream*, const void*, uint64_t size) { return (int64_t) size; } };
+        ScopedAllocationCounter counter;
+        ASSERT_TRUE (instance.state->save (instance.get(), &sink));
+        inThePlugin = counter.getCount();
+    }
+
+    EXPECT_GE (onAudioThread, 2u);
+    EXPECT_GT (inThePlugin, 0u);
 }
