@@ -5,14 +5,22 @@
 
 # The newest folder scripts/clap-headers.sh made, unless one is given.
 file (GLOB ondravell_clap_header_folders LIST_DIRECTORIES true "/var/cache/ondravell/clap-headers/*/include")
-list (SORT ondravell_clap_header_folders COMPARE NATURAL ORDER DESCENDING)
-list (GET ondravell_clap_header_folders 0 ondravell_default_clap_include_dir)
+set (ondravell_default_clap_include_dir "")
+if (ondravell_clap_header_folders)
+    list (SORT ondravell_clap_header_folders COMPARE NATURAL ORDER DESCENDING)
+    list (GET ondravell_clap_header_folders 0 ondravell_default_clap_include_dir)
+endif()
 set (ONDRAVELL_CLAP_INCLUDE_DIR "${ondravell_default_clap_include_dir}" CACHE PATH
      "CLAP's headers (the include folder scripts/clap-headers.sh prints)")
 
 if (NOT EXISTS "${ONDRAVELL_CLAP_INCLUDE_DIR}/clap/clap.h")
-    message (FATAL_ERROR "No CLAP headers in \"${ONDRAVELL_CLAP_INCLUDE_DIR}\": run scripts/clap-headers.sh "
-                         "(scripts/install-deps.sh does) or set ONDRAVELL_CLAP_INCLUDE_DIR")
+    if ("CLAP" IN_LIST ONDRAVELL_FORMATS)
+        message (FATAL_ERROR "No CLAP headers in \"${ONDRAVELL_CLAP_INCLUDE_DIR}\": run scripts/clap-headers.sh "
+                             "(scripts/install-deps.sh does) or set ONDRAVELL_CLAP_INCLUDE_DIR")
+    endif()
+
+    message (STATUS "Ondravell: no CLAP headers, the CLAP wrapper is left out")
+    return()
 endif()
 
 # The wrapper's code, apart from the plug-in binary, so that tests and the sanitizer
@@ -55,7 +63,9 @@ function (ondravell_make_clap_module target)
     endif()
 endfunction()
 
+# Without the CLAP format the wrapper is built only for what asks for it.
 if (NOT "CLAP" IN_LIST ONDRAVELL_FORMATS)
+    set_target_properties (OndravellClapWrapper PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
 endif()
 

@@ -4,7 +4,8 @@
 #     (the arm64 preset: cmake/toolchains/aarch64-linux-gnu.cmake);
 #   - its tests run under qemu-aarch64: the unit tests (parameters, state, the chain,
 #     the reverb against its reference, the LV2 wrapper, the editor), the convolver's
-#     and the plain kernels' tests, and the renderer's but its high-rate matrix;
+#     and the plain kernels' tests, the built CLAP loaded by dlopen, and the
+#     renderer's but its high-rate matrix;
 #   - the arm64 renderer against this machine's on the demo loop (--seed 1), sample by
 #     sample: the largest difference is printed and must stay below 1e-5 of full scale;
 #   - build-arm64/ondravell_<version>_arm64.deb, made and checked as the amd64 one is,

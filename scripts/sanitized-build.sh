@@ -9,8 +9,8 @@
 # Only the shared code, the tests and (in the ASan tree) the renderer with its tests:
 # the plug-in client code needs one format to compile, and Standalone is the
 # cheapest; the tests that load the built formats stay out. The ASan tree also
-# builds the VST3 and the VST 2.4 plug-in, sanitized, for the damaged-state tests
-# and the fuzzers that go through their wrappers.
+# builds the VST3, the VST 2.4 and the CLAP plug-in, sanitized, for the damaged-state
+# tests, the CLAP host tests and the fuzzers that go through their wrappers.
 
 sanitized_build_dir() {
     echo "build-$1"

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The build for 64-bit Windows and its checks, on this Debian machine:
 #   - the static libraries it links, from Debian's own sources (scripts/windows-deps.sh);
-#   - VST3, VST 2.4, the standalone application and ondravell-render.exe cross-compiled
+#   - VST3, CLAP, VST 2.4, the standalone application and ondravell-render.exe cross-compiled
 #     with MinGW-w64 in build-windows/ (the windows preset:
 #     cmake/toolchains/x86_64-w64-mingw32.cmake);
 #   - its tests under Wine, headless, in a Wine prefix of the build tree's own: the unit
 #     tests (parameters, state, the chain, the processor, the editor), the convolver's,
-#     the plain kernels' and the threaded ones, the built VST3 and VST 2.4 loaded as
-#     Windows hosts load them, the check of the shipped binaries (only Windows' own DLLs
+#     the plain kernels' and the threaded ones, the built VST3, VST 2.4 and CLAP loaded
+#     as Windows hosts load them, the check of the shipped binaries (only Windows' own DLLs
 #     imported, stripped, the version resource), and the installer
 #     (build-windows/Ondravell-<version>-win64-setup.exe) installed over an older
 #     version, its plug-ins loaded where it put them, and uninstalled, in a fresh prefix;

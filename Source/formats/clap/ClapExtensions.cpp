@@ -200,8 +200,16 @@ namespace
         },
         // can_resize
         [] (const clap_plugin_t*) { return false; },
-        // get_resize_hints
-        [] (const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; },
+        // get_resize_hints: it resizes in neither direction. Qtractor asks even of a
+        // GUI that cannot resize, and logs a refusal as an error.
+        [] (const clap_plugin_t*, clap_gui_resize_hints_t* hints)
+        {
+            if (hints == nullptr)
+                return false;
+
+            *hints = {};
+            return true;
+        },
         // adjust_size: the one size there is.
         [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
         {

@@ -4,6 +4,7 @@
 #include "../shared/LiveHandles.h"
 #include "../shared/PlainParameterValues.h"
 #include "../../parameters/ParameterEntries.h"
+#include "../../state/StrictUtf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,23 @@ namespace
     // The longest state read from a host's stream: the blob is a few kilobytes, and a
     // stream that never ends must not take the host's memory with it.
     constexpr size_t largestState = 1 << 20;
+
+    /** True where the text begins, after any spaces, with what a number begins with:
+        the parameters read text without a number as 0, which a host that lets the user
+        type should hear is no value at all. */
+    bool startsWithNumber (const char* text)
+    {
+        while (*text == ' ' || *text == '\t')
+            ++text;
+
+        if (*text == '+' || *text == '-')
+            ++text;
+
+        if (*text == '.')
+            ++text;
+
+        return *text >= '0' && *text <= '9';
+    }
 
     void copyText (const juce::String& text, char* buffer, size_t capacity)
     {
@@ -282,7 +300,10 @@ bool ClapPlugin::textToValue (clap_id id, const char* text, double& value) const
 {
     auto* parameter = parameterFor (id);
 
-    if (parameter == nullptr || text == nullptr)
+    // Bytes that are not strict UTF-8 never reach a juce::String, which would write
+    // past its buffer re-encoding them (StrictUtf8).
+    if (parameter == nullptr || text == nullptr || ! StrictUtf8::isValid (text, std::strlen (text))
+         || ! startsWithNumber (text))
         return false;
 
     const auto normalised = parameter->getValueForText (juce::String::fromUTF8 (text));
