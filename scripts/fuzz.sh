@@ -98,6 +98,6 @@ run_fuzzer Vst2StateFuzzer tests/fuzz/corpus/vst2-state 100000 -max_len=4096 -di
 
 # The CLAP state is the processor's blob as it is, so the state seeds serve it.
 run_fuzzer ClapStateFuzzer tests/fuzz/corpus/state 100000 -max_len=4096 -dict=tests/fuzz/state.dict
-run_fuzzer ClapTextFuzzer tests/fuzz/corpus/text 150000 -max_len=256
+run_fuzzer ClapTextFuzzer tests/fuzz/corpus/text 300000 -max_len=256
 
 printf '%s\n' "${summary[@]}"
