@@ -279,8 +279,9 @@ namespace BareClap
     };
 
     //==============================================================================
-    /** The host side of one instance: its clap_host, the extensions it offers and
-        what the plug-in asked of it. The GUI's timers and file descriptors run in
+    /** The host side of one instance (one at a time: CLAP hosts give each plug-in
+        a clap_host of its own): its clap_host, the extensions it offers and what
+        the plug-in asked of it. The GUI's timers and file descriptors run in
         dispatch(), the host's main loop turn. */
     class Host
     {

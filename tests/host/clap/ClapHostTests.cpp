@@ -575,7 +575,9 @@ TEST_F (ClapInstance, SavedStateLoadsIntoAFreshInstanceAndSavesTheSameBytes)
     const auto saved = instance.saveState (7);
     ASSERT_TRUE (saved.has_value());
 
-    Instance fresh (host);
+    // Each instance has a host of its own, as CLAP hosts give every plug-in its clap_host.
+    Host freshHost;
+    Instance fresh (freshHost);
     ASSERT_TRUE (fresh.isValid());
     ASSERT_TRUE (fresh.loadState (*saved, 1));
 
