@@ -436,9 +436,3 @@ void ClapPlugin::destroyEditor()
 {
     editor.reset();
 }
-
-void ClapPlugin::onTimer (clap_id id)
-{
-    if (editor != nullptr)
-        editor->onTimer (id);
-}

@@ -67,15 +67,12 @@ public:
     ClapEditor* getEditor() const noexcept          { return editor.get(); }
     bool createEditor();
     void destroyEditor();
-    void onTimer (clap_id);
 
-    const clap_host_t& getHost() const noexcept     { return host; }
-
+private:
     /** True unless the host says this is its audio thread (where it cannot tell, it
         is taken at its word that it calls from the right thread). */
     bool isOffAudioThread() const;
 
-private:
     juce::AudioProcessorParameter* parameterFor (clap_id) const noexcept;
     /** Applies the events from nextEvent on that are stamped at upTo or before. */
     void applyEvents (const clap_input_events_t*, uint32_t upTo, uint32_t& nextEvent) noexcept;

@@ -196,3 +196,80 @@ TEST (ClapSmoke, LoadsActivatesProcessesAndKeepsItsState)
     plugin->destroy (plugin);
     entry->deinit();
 }
+
+#if defined (_WIN32)
+//==============================================================================
+namespace
+{
+    void runWindowsMessages (int milliseconds)
+    {
+        const auto end = GetTickCount() + (DWORD) milliseconds;
+
+        while (GetTickCount() < end)
+        {
+            MSG message;
+
+            while (PeekMessageA (&message, nullptr, 0, 0, PM_REMOVE))
+            {
+                TranslateMessage (&message);
+                DispatchMessageA (&message);
+            }
+
+            Sleep (5);
+        }
+    }
+}
+
+// The editor in a window of the host's, as a Windows host embeds it: the host's own
+// message loop runs JUCE's messages there, no timer asked for.
+TEST (ClapSmoke, ShowsItsEditorInsideTheHostsWindowAndTakesItAway)
+{
+    const Library library (pluginPath());
+    ASSERT_TRUE (library.isLoaded()) << pluginPath();
+    const auto* entry = static_cast<const clap_plugin_entry_t*> (library.symbol ("clap_entry"));
+    ASSERT_NE (entry, nullptr);
+    ASSERT_TRUE (entry->init (pluginPath()));
+    const auto* factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+    const auto* plugin = factory->create_plugin (factory, &host, ONDRAVELL_CLAP_PLUGIN_ID);
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->init (plugin));
+
+    const auto* gui = static_cast<const clap_plugin_gui_t*> (plugin->get_extension (plugin, CLAP_EXT_GUI));
+    ASSERT_NE (gui, nullptr);
+    EXPECT_TRUE (gui->is_api_supported (plugin, CLAP_WINDOW_API_WIN32, false));
+    EXPECT_FALSE (gui->is_api_supported (plugin, CLAP_WINDOW_API_X11, false));
+
+    auto* parent = CreateWindowExA (0, "STATIC", "Ondravell smoke test", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                    0, 0, 700, 700, nullptr, nullptr, GetModuleHandleA (nullptr), nullptr);
+    ASSERT_NE (parent, nullptr);
+
+    ASSERT_TRUE (gui->create (plugin, CLAP_WINDOW_API_WIN32, false));
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (plugin, &width, &height));
+    EXPECT_GT (width, 0u);
+    EXPECT_GT (height, 0u);
+
+    clap_window_t window {};
+    window.api = CLAP_WINDOW_API_WIN32;
+    window.win32 = parent;
+    ASSERT_TRUE (gui->set_parent (plugin, &window));
+    ASSERT_TRUE (gui->show (plugin));
+    runWindowsMessages (300);
+
+    auto* child = GetWindow (parent, GW_CHILD);
+    ASSERT_NE (child, nullptr) << "no editor window inside the host's";
+    RECT area {};
+    GetClientRect (child, &area);
+    EXPECT_EQ ((uint32_t) (area.right - area.left), width);
+    EXPECT_EQ ((uint32_t) (area.bottom - area.top), height);
+    EXPECT_TRUE (IsWindowVisible (child));
+
+    gui->destroy (plugin);
+    runWindowsMessages (100);
+    EXPECT_EQ (GetWindow (parent, GW_CHILD), nullptr) << "the editor's window stayed";
+
+    plugin->destroy (plugin);
+    entry->deinit();
+    DestroyWindow (parent);
+}
+#endif
