@@ -16,6 +16,10 @@
 #                        setState, JUCE's wrapper and all, and the controller's
 #   Vst2StateFuzzer      arbitrary chunks, .fxp and .fxb files restored through the built
 #                        VST 2.4 plug-in's effSetChunk (and setParameter for lists of values)
+#   ClapStateFuzzer      arbitrary saved states loaded into the (sanitized) CLAP plug-in
+#                        through its state extension, from streams of every chunk size
+#   ClapTextFuzzer       arbitrary text through the CLAP plug-in's text_to_value for every
+#                        parameter, and the values it reads back through value_to_text
 # Usage: scripts/fuzz.sh [seconds]      e.g. scripts/fuzz.sh 3600 for a long run.
 #        scripts/fuzz.sh --ci            a fixed seed and a fixed number of inputs per target
 #                                        (about a minute each here), so that a run that passed
@@ -44,7 +48,7 @@ build_dir=$(sanitized_build_dir asan)
 
 scripts/with-build-lock.sh cmake --build "$build_dir" -j "$jobs" --target StateFuzzer ParameterTextFuzzer \
     Lv2StateFuzzer Lv2RunFuzzer AudioFileFuzzer RenderStateFuzzer RenderArgumentsFuzzer \
-    Vst3StateFuzzer Vst2StateFuzzer
+    Vst3StateFuzzer Vst2StateFuzzer ClapStateFuzzer ClapTextFuzzer
 
 sanitizer_environment "$PWD"
 export ASAN_OPTIONS="detect_leaks=1"
@@ -94,5 +98,9 @@ run_fuzzer RenderStateFuzzer tests/fuzz/corpus/state 150000 -max_len=4096 -dict=
 run_fuzzer RenderArgumentsFuzzer tests/fuzz/corpus/arguments 300000 -max_len=1024 -dict=tests/fuzz/arguments.dict
 run_fuzzer Vst3StateFuzzer tests/fuzz/corpus/vst3-state 70000 -max_len=4096 -dict="$build_dir/vst-state.dict"
 run_fuzzer Vst2StateFuzzer tests/fuzz/corpus/vst2-state 100000 -max_len=4096 -dict="$build_dir/vst-state.dict"
+
+# The CLAP state is the processor's blob as it is, so the state seeds serve it.
+run_fuzzer ClapStateFuzzer tests/fuzz/corpus/state 100000 -max_len=4096 -dict=tests/fuzz/state.dict
+run_fuzzer ClapTextFuzzer tests/fuzz/corpus/text 300000 -max_len=256
 
 printf '%s\n' "${summary[@]}"

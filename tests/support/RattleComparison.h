@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +18,9 @@ namespace RattleComparison
     constexpr double largestCentroidDifference = 0.05;   // as a fraction of the reference's
     constexpr double smallestEnvelopeCorrelation = 0.95;
     constexpr double envelopeWindowSeconds = 0.010;
+
+    // Without JUCE, so that hosts written without it (the CLAP test host) compare too.
+    constexpr double twoPi = 6.283185307179586476925286766559;
 
     /** What a chain added to its input (its output less the dry share), at a rate. */
     struct Added
@@ -60,7 +61,7 @@ namespace RattleComparison
 
         for (size_t length = 2; length <= size; length <<= 1)
         {
-            const auto step = std::polar (1.0, -juce::MathConstants<double>::twoPi / (double) length);
+            const auto step = std::polar (1.0, -twoPi / (double) length);
 
             for (size_t start = 0; start < size; start += length)
             {
@@ -91,7 +92,7 @@ namespace RattleComparison
         {
             for (size_t i = 0; i < frameSize; ++i)
                 frame[i] = added.samples[start + i]
-                         * (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * (double) i / (double) frameSize));
+                         * (0.5 - 0.5 * std::cos (twoPi * (double) i / (double) frameSize));
 
             transform (frame);
 
