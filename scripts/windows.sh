@@ -40,7 +40,7 @@ echo "== under Wine: the tests of the Windows build"
 # The tests that open windows and drive them with the mouse share the one virtual screen
 # and Wine's one pointer and focus: run side by side, one test's window takes another's
 # clicks. They run one at a time after the rest.
-window_tests='^(EditorWindow|AboutPanel|KnobFilmStrips|EditorArtwork|HostThreads|WindowsVst3Editor)\.'
+window_tests='^(EditorWindow|AboutPanel|KnobFilmStrips|EditorArtwork|HostThreads|WindowsVst3Editor|WindowsVst2Editor)\.'
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$build_dir" --output-on-failure --timeout 900 --no-tests=error -j "$jobs" -E "$window_tests"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
