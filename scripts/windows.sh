@@ -37,13 +37,6 @@ cmake --preset windows -DONDRAVELL_WINDOWS_DEPS="$deps" \
 scripts/with-build-lock.sh cmake --build "$build_dir" -j "$jobs"
 
 echo "== under Wine: the tests of the Windows build"
-# Wine's server ends a few seconds after its last program has gone, and a program that
-# starts just then can find it on its way out ("recvmsg: Connection reset by peer"), a
-# failure of the test run that no test caused. One server is kept up for the whole run
-# (the build has made the prefix: it runs the preset maker under Wine) and ended after.
-export WINEPREFIX=$PWD/$build_dir/wine-prefix
-wineserver -p
-trap 'wineserver -k 2> /dev/null || true' EXIT
 # The tests that open windows and drive them with the mouse share the one virtual screen
 # and Wine's one pointer and focus: run side by side, one test's window takes another's
 # clicks. They run one at a time after the rest.
@@ -59,7 +52,7 @@ wine_render() {
 }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/ondravell-windows.XXXXXX")
-trap 'rm -rf "$work"; wineserver -k 2> /dev/null || true' EXIT
+trap 'rm -rf "$work"' EXIT
 python3 tools/demo/make_drum_loop.py "$work/input.wav" > /dev/null
 largest=0
 
