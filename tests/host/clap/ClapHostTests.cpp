@@ -475,52 +475,87 @@ namespace
 
 TEST_P (ClapParameterEvents, TakeEffectAtTheirSampleOffsets)
 {
+    // GAIN glides to a new value rather than jumping to it, so an event's effect is
+    // checked against a host that splits the block itself at each event's offset and
+    // sends the event at the start of the part that follows: applied at its sample, it
+    // gives the same output, sample for sample. Before the first event the output
+    // stays as it was, and once the glide is over the last value holds.
     ASSERT_NE (BareClap::Module::factory(), nullptr) << BareClap::Module::loadError();
     constexpr uint32_t frames = 512;
 
     Host host;
-    Instance instance (host);
-    ASSERT_TRUE (instance.isValid());
-    const auto infos = instance.parameterInfos();
+    Instance whole (host), split (host);
+    ASSERT_TRUE (whole.isValid() && split.isValid());
+    const auto infos = whole.parameterInfos();
     ASSERT_EQ ((int) infos.size(), parameterCount);
     const auto wetId = infos[ParameterTable::wet].id, gainId = infos[ParameterTable::gain].id;
 
-    ASSERT_TRUE (instance.activate (48000.0, 1, frames));
-    ASSERT_TRUE (instance.startProcessing());
-    StereoBuffers buffers (frames);
+    StereoBuffers wholeBuffers (frames), splitBuffers (frames);
 
-    // A first block sets WET 0 and GAIN 0 dB.
-    instance.inputEvents.addValue (wetId, 0, 0.0);
-    instance.inputEvents.addValue (gainId, 0, 0.0);
-    buffers.fill (0, frames);
-    ASSERT_NE (instance.process (buffers.inputs(), buffers.outputs(), 2, frames), CLAP_PROCESS_ERROR);
-
-    for (const auto& [offset, gainDb] : GetParam().gainChanges)
-        instance.inputEvents.addValue (gainId, offset, gainDb);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (uint32_t i = 0; i < frames; ++i)
-            buffers.in[(size_t) ch][i] = 0.25f + 0.5f * (float) i / frames;
-
-    ASSERT_NE (instance.process (buffers.inputs(), buffers.outputs(), 2, frames), CLAP_PROCESS_ERROR);
-
-    auto gainDb = 0.0;
-    auto next = GetParam().gainChanges.begin();
-
-    for (uint32_t i = 0; i < frames; ++i)
+    for (auto* instance : { &whole, &split })
     {
-        while (next != GetParam().gainChanges.end() && next->first <= i)
-            gainDb = (next++)->second;
+        ASSERT_TRUE (instance->activate (48000.0, 1, frames));
+        ASSERT_TRUE (instance->startProcessing());
 
-        const auto expected = buffers.in[0][i] * std::pow (10.0, gainDb / 20.0);
-        ASSERT_NEAR (buffers.out[0][i], expected, 1.0e-5) << "sample " << i;
-        ASSERT_NEAR (buffers.out[1][i], expected, 1.0e-5) << "sample " << i;
+        // A first block sets WET 0 and GAIN 0 dB: the output is then the input, scaled.
+        instance->inputEvents.addValue (wetId, 0, 0.0);
+        instance->inputEvents.addValue (gainId, 0, 0.0);
+        wholeBuffers.fill (0, frames);
+        ASSERT_NE (instance->process (wholeBuffers.inputs(), wholeBuffers.outputs(), 2, frames), CLAP_PROCESS_ERROR);
     }
 
-    // The last change holds into the next block.
-    ASSERT_NE (instance.process (buffers.inputs(), buffers.outputs(), 2, frames), CLAP_PROCESS_ERROR);
-    EXPECT_NEAR (buffers.out[0][0], buffers.in[0][0] * std::pow (10.0, gainDb / 20.0), 1.0e-5);
-    EXPECT_NEAR (*instance.value (gainId), gainDb, 1.0e-5);
+    for (auto* buffers : { &wholeBuffers, &splitBuffers })
+        for (int ch = 0; ch < 2; ++ch)
+            for (uint32_t i = 0; i < frames; ++i)
+                buffers->in[(size_t) ch][i] = 0.25f + 0.5f * (float) i / frames;
+
+    const auto& changes = GetParam().gainChanges;
+
+    for (const auto& [offset, gainDb] : changes)
+        whole.inputEvents.addValue (gainId, offset, gainDb);
+
+    ASSERT_NE (whole.process (wholeBuffers.inputs(), wholeBuffers.outputs(), 2, frames), CLAP_PROCESS_ERROR);
+
+    for (uint32_t partStart = 0; partStart < frames;)
+    {
+        auto partEnd = frames;
+
+        for (const auto& [offset, gainDb] : changes)
+        {
+            if (offset == partStart)
+                split.inputEvents.addValue (gainId, 0, gainDb);
+            else if (offset > partStart)
+                partEnd = std::min (partEnd, offset);
+        }
+
+        std::array<float*, 2> in  { splitBuffers.in[0].data() + partStart, splitBuffers.in[1].data() + partStart };
+        std::array<float*, 2> out { splitBuffers.out[0].data() + partStart, splitBuffers.out[1].data() + partStart };
+        ASSERT_NE (split.process (in.data(), out.data(), 2, partEnd - partStart), CLAP_PROCESS_ERROR);
+        partStart = partEnd;
+    }
+
+    const auto firstOffset = changes.front().first;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (uint32_t i = 0; i < frames; ++i)
+            ASSERT_EQ (wholeBuffers.out[(size_t) ch][i], splitBuffers.out[(size_t) ch][i]) << "channel " << ch << ", sample " << i;
+
+        for (uint32_t i = 0; i < firstOffset; ++i)
+            ASSERT_NEAR (wholeBuffers.out[(size_t) ch][i], wholeBuffers.in[(size_t) ch][i], 1.0e-5) << "sample " << i;
+
+        // From its offset on, the output leaves the old gain behind.
+        EXPECT_GT (std::abs (wholeBuffers.out[(size_t) ch][frames - 1] - wholeBuffers.in[(size_t) ch][frames - 1]), 1.0e-4);
+    }
+
+    // The last change holds once the glide is over (well within a tenth of a second).
+    const auto lastGainDb = changes.back().second;
+
+    for (int block = 0; block < 10; ++block)
+        ASSERT_NE (whole.process (wholeBuffers.inputs(), wholeBuffers.outputs(), 2, frames), CLAP_PROCESS_ERROR);
+
+    EXPECT_NEAR (wholeBuffers.out[0][0], wholeBuffers.in[0][0] * std::pow (10.0, lastGainDb / 20.0), 1.0e-5);
+    EXPECT_NEAR (*whole.value (gainId), lastGainDb, 1.0e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P (Offsets, ClapParameterEvents, ::testing::Values (
