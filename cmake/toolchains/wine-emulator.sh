@@ -37,4 +37,22 @@ if [ ! -e "$WINEPREFIX/.ondravell-ready" ]; then
     ) 9> "$WINEPREFIX.lock"
 fi
 
-exec wine "$program" "$@"
+# A program that starts just as the prefix's Wine server shuts down (it ends a few
+# seconds after its last client) can find the server's socket going away: wine then
+# exits within a few milliseconds, before the program has run at all, and the run
+# would fail for no fault of the program's. A real run takes at least a tenth of a
+# second even with the server up, so a failure faster than that is taken for this and
+# tried again, a few times at most.
+for attempt in 1 2 3 4; do
+    started=${EPOCHREALTIME/./}
+    status=0
+    wine "$program" "$@" || status=$?
+    took_us=$(( ${EPOCHREALTIME/./} - started ))
+
+    if [ "$status" -eq 0 ] || [ "$took_us" -ge 50000 ] || [ "$attempt" -eq 4 ]; then
+        exit "$status"
+    fi
+
+    echo "wine-emulator: wine ended in $((took_us / 1000)) ms with status $status before $program ran; starting it again" >&2
+    sleep 1
+done
