@@ -11,3 +11,24 @@ elseif (NOT TARGET GTest::gtest)
 endif()
 
 include (GoogleTest)
+
+# The X display ctest runs under (DISPLAY from the outer xvfb-run) is one pointer, one
+# keyboard focus, one screen of pixels and one stacking order: a test that maps windows
+# there or moves the pointer is disturbed by any other that does, so all of them take
+# this one lock and `ctest -j` runs them one at a time. Tests that start an X server of
+# their own (xvfb-run inside the test's command) share none of it and take no lock.
+set (ONDRAVELL_SHARED_DISPLAY_LOCK OndravellSharedXDisplay)
+
+# gtest_discover_tests for a program of which only the tests that DISPLAY_TESTS (a
+# gtest filter) matches use the shared display: those take its lock, the rest of the
+# program runs beside anything. PROPERTIES go to both.
+function (ondravell_discover_tests_on_shared_display target)
+    cmake_parse_arguments (PARSE_ARGV 1 arg "" "DISPLAY_TESTS" "PROPERTIES")
+
+    gtest_discover_tests (${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                          TEST_FILTER "${arg_DISPLAY_TESTS}"
+                          PROPERTIES ${arg_PROPERTIES} RESOURCE_LOCK ${ONDRAVELL_SHARED_DISPLAY_LOCK})
+    gtest_discover_tests (${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                          TEST_FILTER "-${arg_DISPLAY_TESTS}"
+                          PROPERTIES ${arg_PROPERTIES})
+endfunction()

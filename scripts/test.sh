@@ -19,9 +19,11 @@ stage() {
 }
 
 run_unit_and_editor_tests() {
-    # The editor tests open real windows: give them a virtual display.
+    # The editor tests open real windows: give them a virtual display. The tests that
+    # use its pointer or its windows hold one ctest resource lock, so the rest run
+    # beside them on every core.
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir build --output-on-failure --timeout 900 --no-tests=error
+        ctest --test-dir build --output-on-failure --timeout 900 --no-tests=error -j "$(nproc)"
 }
 
 test_package() {
