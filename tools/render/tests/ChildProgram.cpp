@@ -450,7 +450,9 @@ ProgramRun runProgram (const std::vector<std::string>& command, int timeoutMs)
         }
         else
         {
+            run.exited = ending->exited;
             run.exitCode = ending->exited ? ending->exitCode : -1;
+            run.signal = ending->signal;
             run.peakKilobytes = program.peakKilobytes();
         }
     }
