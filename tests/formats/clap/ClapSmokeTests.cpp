@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #if defined (_WIN32)
+ #include "support/WindowsMessages.h"
+
  #include <windows.h>
 #else
  #include <dlfcn.h>
@@ -213,27 +215,6 @@ TEST_F (ClapSmoke, LoadsActivatesProcessesAndKeepsItsState)
 
 #if defined (_WIN32)
 //==============================================================================
-namespace
-{
-    void runWindowsMessages (int milliseconds)
-    {
-        const auto end = GetTickCount() + (DWORD) milliseconds;
-
-        while (GetTickCount() < end)
-        {
-            MSG message;
-
-            while (PeekMessageA (&message, nullptr, 0, 0, PM_REMOVE))
-            {
-                TranslateMessage (&message);
-                DispatchMessageA (&message);
-            }
-
-            Sleep (5);
-        }
-    }
-}
-
 // The editor in a window of the host's, as a Windows host embeds it: the host's own
 // message loop runs JUCE's messages there, no timer asked for.
 TEST_F (ClapSmoke, ShowsItsEditorInsideTheHostsWindowAndTakesItAway)
@@ -262,7 +243,7 @@ TEST_F (ClapSmoke, ShowsItsEditorInsideTheHostsWindowAndTakesItAway)
     window.win32 = parent;
     ASSERT_TRUE (gui->set_parent (plugin, &window));
     ASSERT_TRUE (gui->show (plugin));
-    runWindowsMessages (300);
+    WindowsMessages::runForMs (300);
 
     auto* child = GetWindow (parent, GW_CHILD);
     ASSERT_NE (child, nullptr) << "no editor window inside the host's";
@@ -273,7 +254,7 @@ TEST_F (ClapSmoke, ShowsItsEditorInsideTheHostsWindowAndTakesItAway)
     EXPECT_TRUE (IsWindowVisible (child));
 
     gui->destroy (plugin);
-    runWindowsMessages (100);
+    WindowsMessages::runForMs (100);
     EXPECT_EQ (GetWindow (parent, GW_CHILD), nullptr) << "the editor's window stayed";
 
     plugin->destroy (plugin);
