@@ -24,6 +24,37 @@ namespace
         return input;
     }
 
+    // The plug-in prepared at a rate and block length, given one block after another of
+    // a stereo noise loop, in place, as a host calls it.
+    class NoiseFedProcessor
+    {
+    public:
+        NoiseFedProcessor (double sampleRate, int blockSizeToUse)
+            : blockSize (blockSizeToUse), input (noise (blockSizeToUse * 16)), block (2, blockSizeToUse)
+        {
+            processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+            processor.prepareToPlay (sampleRate, blockSize);
+        }
+
+        void processNextBlock()
+        {
+            block.copyFrom (0, 0, input, 0, offset, blockSize);
+            block.copyFrom (1, 0, input, 1, offset, blockSize);
+            processor.processBlock (block, midi);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+            offset = (offset + blockSize) % input.getNumSamples();
+        }
+
+        OndravellAudioProcessor processor;
+
+    private:
+        const int blockSize;
+        const juce::AudioBuffer<float> input;
+        juce::AudioBuffer<float> block;
+        juce::MidiBuffer midi;
+        int offset = 0;
+    };
+
     // The whole chain, stereo with the default parameters, fed with noise: at 48 kHz unless
     // a second argument gives the rate. Besides the time per sample, the time one second
     // of audio takes at that rate, which is what a higher rate costs a host.
@@ -33,23 +64,10 @@ namespace
         const auto blockSize = (int) state.range (0);
         const auto sampleRate = state.range (1) > 0 ? (double) state.range (1) : 48000.0;
 
-        OndravellAudioProcessor processor;
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-
-        const auto input = noise (blockSize * 16);
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
-        int offset = 0;
+        NoiseFedProcessor fed (sampleRate, blockSize);
 
         for (auto _ : state)
-        {
-            block.copyFrom (0, 0, input, 0, offset, blockSize);
-            block.copyFrom (1, 0, input, 1, offset, blockSize);
-            processor.processBlock (block, midi);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
-            offset = (offset + blockSize) % input.getNumSamples();
-        }
+            fed.processNextBlock();
 
         setTimePerSample (state, blockSize);
         state.counters["time/audio-second"] = benchmark::Counter ((double) blockSize / sampleRate,
@@ -64,28 +82,17 @@ namespace
         const auto blockSize = (int) state.range (0);
         constexpr double sampleRate = 48000.0;
 
-        OndravellAudioProcessor processor;
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
-
-        const auto input = noise (blockSize * 16);
-        juce::AudioBuffer<float> block (2, blockSize);
-        juce::MidiBuffer midi;
-        int offset = 0;
+        NoiseFedProcessor fed (sampleRate, blockSize);
         bool up = false;
 
         for (auto _ : state)
         {
             up = ! up;
-            processor.gainParam->setValue (up ? 0.6f : 0.4f);
-            processor.wetParam->setValue (up ? 0.2f : 0.1f);
-            processor.lpPostParam->setValue (up ? 0.85f : 0.8f);
+            fed.processor.gainParam->setValue (up ? 0.6f : 0.4f);
+            fed.processor.wetParam->setValue (up ? 0.2f : 0.1f);
+            fed.processor.lpPostParam->setValue (up ? 0.85f : 0.8f);
 
-            block.copyFrom (0, 0, input, 0, offset, blockSize);
-            block.copyFrom (1, 0, input, 1, offset, blockSize);
-            processor.processBlock (block, midi);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
-            offset = (offset + blockSize) % input.getNumSamples();
+            fed.processNextBlock();
         }
 
         setTimePerSample (state, blockSize);

@@ -72,6 +72,15 @@ if (TARGET Ondravell_CLAP)
 endif()
 
 #==============================================================================
+# A test program whose given sources include our VST 2 layer (sdk/vst2) and, behind
+# it, Debian's fst headers, whose #warning notes GCC 12 cannot silence from inside
+# the layer.
+function (ondravell_use_vst2_layer target)
+    target_include_directories (${target} PRIVATE "${PROJECT_SOURCE_DIR}/sdk/vst2")
+    set_source_files_properties (${ARGN} PROPERTIES COMPILE_OPTIONS -Wno-cpp)
+endfunction()
+
+#==============================================================================
 # A program that loads the built VST3 and VST 2.4 binaries from outside (a test or
 # a fuzzer with a host of its own, tests/host/BareVst3Host.h and BareVst2Host.h):
 # the binaries are built first, their paths come in as definitions (BuiltPlugins.h),

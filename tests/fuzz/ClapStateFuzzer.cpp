@@ -9,6 +9,7 @@
 */
 
 #include "BareClapHost.h"
+#include "ClapFuzzModule.h"
 #include "RestoreCheck.h"
 
 #include <cstdint>
@@ -32,11 +33,7 @@ namespace
         // not depend on the ones before it.
         static auto* thePlugin = []
         {
-            if (BareClap::Module::factory() == nullptr)
-            {
-                std::fprintf (stderr, "cannot load %s: %s\n", BareClap::pluginPath().c_str(), BareClap::Module::loadError().c_str());
-                std::abort();
-            }
+            ClapFuzz::abortUnlessTheModuleLoads();
 
             auto* made = new Plugin();
 

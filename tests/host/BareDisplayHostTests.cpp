@@ -602,20 +602,13 @@ TEST (BareDisplayHost, Vst2EditorOpensAndClosesInTheHostsWindow)
     auto* effect = entry (bareHostCallback);
     ASSERT_NE (effect, nullptr);
 
-    const auto dispatch = [effect] (int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
-    {
-        return effect->dispatcher (effect, opcode, index, value, ptr, opt);
-    };
+    const auto dispatch = [effect] (auto... arguments) { return BuiltPlugins::dispatch (*effect, arguments...); };
 
     // The instance, running.
-    dispatch (effOpen);
-    dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    dispatch (effSetBlockSize, 0, 512);
-    dispatch (effMainsChanged, 0, 1);
+    BuiltPlugins::openAndSwitchOn (*effect);
 
     // Then the editor, in the host's window.
-    ERect* rect = nullptr;
-    dispatch (effEditGetRect, 0, 0, &rect);
+    const auto* rect = BuiltPlugins::editorRect (*effect);
     ASSERT_NE (rect, nullptr);
     const auto width = rect->right - rect->left, height = rect->bottom - rect->top;
     EXPECT_EQ (width, BuiltPlugins::editorWidth);

@@ -31,6 +31,30 @@ namespace BuiltPlugins
        #endif
     }
 
+    /** A host's call to the effect's dispatcher, with the arguments most calls leave at zero. */
+    inline VstIntPtr dispatch (AEffect& effect, int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return effect.dispatcher (&effect, opcode, index, value, ptr, opt);
+    }
+
+    /** Opens the effect and switches it on, at 48 kHz in blocks of up to 512, as a host
+        has it running before it opens the editor. */
+    inline void openAndSwitchOn (AEffect& effect)
+    {
+        dispatch (effect, effOpen);
+        dispatch (effect, effSetSampleRate, 0, 0, nullptr, 48000.0f);
+        dispatch (effect, effSetBlockSize, 0, 512);
+        dispatch (effect, effMainsChanged, 0, 1);
+    }
+
+    /** The editor's rectangle as effEditGetRect gives it, or nullptr if it gives none. */
+    inline const ERect* editorRect (AEffect& effect)
+    {
+        ERect* rect = nullptr;
+        dispatch (effect, effEditGetRect, 0, 0, &rect);
+        return rect;
+    }
+
     /** Why the library could not be loaded, as the system says it. */
     inline std::string libraryLoadError()
     {

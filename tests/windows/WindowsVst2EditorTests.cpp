@@ -7,6 +7,7 @@
 
 #include "BuiltVst2Plugin.h"
 #include "WindowsDesktop.h"
+#include "support/WindowsMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -49,25 +50,6 @@ namespace
         void startIdling()   { SetTimer (handle, idleTimer, 20, nullptr); }
         void stopIdling()    { KillTimer (handle, idleTimer); }
 
-        /** Runs the thread's messages, as a host's main loop does, for that long. */
-        static void runMessagesForMs (int milliseconds)
-        {
-            const auto end = GetTickCount64() + (ULONGLONG) milliseconds;
-
-            while (GetTickCount64() < end)
-            {
-                MSG message;
-
-                while (PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE))
-                {
-                    TranslateMessage (&message);
-                    DispatchMessageW (&message);
-                }
-
-                MsgWaitForMultipleObjects (0, nullptr, FALSE, 5, QS_ALLINPUT);
-            }
-        }
-
         HWND handle = nullptr;
 
     private:
@@ -97,18 +79,11 @@ TEST (WindowsVst2Editor, OpensInTheHostsWindowAtItsFixedSizeAndDrawsTheWindowThe
     auto* effect = entry (windowsHost);
     ASSERT_NE (effect, nullptr);
 
-    const auto dispatch = [effect] (int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
-    {
-        return effect->dispatcher (effect, opcode, index, value, ptr, opt);
-    };
+    const auto dispatch = [effect] (auto... arguments) { return BuiltPlugins::dispatch (*effect, arguments...); };
 
-    dispatch (effOpen);
-    dispatch (effSetSampleRate, 0, 0, nullptr, 48000.0f);
-    dispatch (effSetBlockSize, 0, 512);
-    dispatch (effMainsChanged, 0, 1);
+    BuiltPlugins::openAndSwitchOn (*effect);
 
-    ERect* rect = nullptr;
-    dispatch (effEditGetRect, 0, 0, &rect);
+    const auto* rect = BuiltPlugins::editorRect (*effect);
     ASSERT_NE (rect, nullptr);
     const auto width = rect->right - rect->left, height = rect->bottom - rect->top;
     EXPECT_EQ (width, BuiltPlugins::editorWidth);
@@ -120,7 +95,7 @@ TEST (WindowsVst2Editor, OpensInTheHostsWindowAtItsFixedSizeAndDrawsTheWindowThe
         ASSERT_NE (dispatch (effEditOpen, 0, 0, window.handle), 0);
         ShowWindow (window.handle, SW_SHOW);
         window.startIdling();
-        HostWindow::runMessagesForMs (1000);
+        WindowsMessages::runForMs (1000);
 
         // Wine reports no vertical blank, on which JUCE 7.0.5 repaints under Windows: the
         // editor has drawn once, when the window was shown, before its knobs read their
@@ -128,16 +103,16 @@ TEST (WindowsVst2Editor, OpensInTheHostsWindowAtItsFixedSizeAndDrawsTheWindowThe
         // and the messages cannot draw it again. Showing the host's window again draws it
         // anew, the editor's window with it, as a real Windows does at its next frame.
         ShowWindow (window.handle, SW_HIDE);
-        HostWindow::runMessagesForMs (200);
+        WindowsMessages::runForMs (200);
         ShowWindow (window.handle, SW_SHOW);
-        HostWindow::runMessagesForMs (800);
+        WindowsMessages::runForMs (800);
 
         EXPECT_LE (WindowsDesktop::differenceFromTheReadmePicture (window.handle, "ondravell-windows-vst2-editor.png"), 2)
             << "written to the temporary folder as ondravell-windows-vst2-editor.png";
 
         window.stopIdling();
         dispatch (effEditClose);
-        HostWindow::runMessagesForMs (100);
+        WindowsMessages::runForMs (100);
         EXPECT_EQ (GetWindow (window.handle, GW_CHILD), nullptr) << "the editor's window stays in the host's after closing";
     }
 

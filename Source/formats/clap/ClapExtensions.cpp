@@ -155,6 +155,18 @@ namespace
     constexpr const char* windowApi = CLAP_WINDOW_API_X11;
    #endif
 
+    // The editor has one size, so get_size and adjust_size both answer it.
+    bool getEditorSize (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+    {
+        auto* editor = liveEditor (p);
+
+        if (editor == nullptr || width == nullptr || height == nullptr)
+            return false;
+
+        editor->getSize (*width, *height);
+        return true;
+    }
+
     const clap_plugin_gui_t gui
     {
         // is_api_supported: embedded windows only.
@@ -188,16 +200,7 @@ namespace
         // set_scale: the editor picks its pictures from the display's own scale.
         [] (const clap_plugin_t*, double) { return false; },
         // get_size
-        [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
-        {
-            auto* editor = liveEditor (p);
-
-            if (editor == nullptr || width == nullptr || height == nullptr)
-                return false;
-
-            editor->getSize (*width, *height);
-            return true;
-        },
+        getEditorSize,
         // can_resize
         [] (const clap_plugin_t*) { return false; },
         // get_resize_hints: it resizes in neither direction. Qtractor asks even of a
@@ -211,16 +214,7 @@ namespace
             return true;
         },
         // adjust_size: the one size there is.
-        [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
-        {
-            auto* editor = liveEditor (p);
-
-            if (editor == nullptr || width == nullptr || height == nullptr)
-                return false;
-
-            editor->getSize (*width, *height);
-            return true;
-        },
+        getEditorSize,
         // set_size: only the editor's own.
         [] (const clap_plugin_t* p, uint32_t width, uint32_t height)
         {

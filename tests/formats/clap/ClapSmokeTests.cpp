@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #if defined (_WIN32)
+ #include "support/WindowsMessages.h"
+
  #include <windows.h>
 #else
  #include <dlfcn.h>
@@ -82,6 +84,29 @@ namespace
        #endif
     };
 
+    /** Each test starts as a host does: the binary loaded, its entry initialised and
+        its factory asked for. The test calls the entry's deinit itself, once its
+        plug-ins are gone. */
+    class ClapSmoke  : public testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_TRUE (library.isLoaded()) << pluginPath();
+
+            entry = static_cast<const clap_plugin_entry_t*> (library.symbol ("clap_entry"));
+            ASSERT_NE (entry, nullptr);
+            ASSERT_TRUE (entry->init (pluginPath()));
+
+            factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
+            ASSERT_NE (factory, nullptr);
+        }
+
+        const Library library { pluginPath() };
+        const clap_plugin_entry_t* entry = nullptr;
+        const clap_plugin_factory_t* factory = nullptr;
+    };
+
     struct NoEvents
     {
         clap_input_events_t in { nullptr, [] (const clap_input_events_t*) -> uint32_t { return 0; },
@@ -118,17 +143,8 @@ namespace
     };
 }
 
-TEST (ClapSmoke, LoadsActivatesProcessesAndKeepsItsState)
+TEST_F (ClapSmoke, LoadsActivatesProcessesAndKeepsItsState)
 {
-    const Library library (pluginPath());
-    ASSERT_TRUE (library.isLoaded()) << pluginPath();
-
-    const auto* entry = static_cast<const clap_plugin_entry_t*> (library.symbol ("clap_entry"));
-    ASSERT_NE (entry, nullptr);
-    ASSERT_TRUE (entry->init (pluginPath()));
-
-    const auto* factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
-    ASSERT_NE (factory, nullptr);
     ASSERT_EQ (factory->get_plugin_count (factory), 1u);
     EXPECT_STREQ (factory->get_plugin_descriptor (factory, 0)->id, ONDRAVELL_CLAP_PLUGIN_ID);
     EXPECT_EQ (factory->create_plugin (factory, &host, "com.example.other"), nullptr);
@@ -199,37 +215,10 @@ TEST (ClapSmoke, LoadsActivatesProcessesAndKeepsItsState)
 
 #if defined (_WIN32)
 //==============================================================================
-namespace
-{
-    void runWindowsMessages (int milliseconds)
-    {
-        const auto end = GetTickCount() + (DWORD) milliseconds;
-
-        while (GetTickCount() < end)
-        {
-            MSG message;
-
-            while (PeekMessageA (&message, nullptr, 0, 0, PM_REMOVE))
-            {
-                TranslateMessage (&message);
-                DispatchMessageA (&message);
-            }
-
-            Sleep (5);
-        }
-    }
-}
-
 // The editor in a window of the host's, as a Windows host embeds it: the host's own
 // message loop runs JUCE's messages there, no timer asked for.
-TEST (ClapSmoke, ShowsItsEditorInsideTheHostsWindowAndTakesItAway)
+TEST_F (ClapSmoke, ShowsItsEditorInsideTheHostsWindowAndTakesItAway)
 {
-    const Library library (pluginPath());
-    ASSERT_TRUE (library.isLoaded()) << pluginPath();
-    const auto* entry = static_cast<const clap_plugin_entry_t*> (library.symbol ("clap_entry"));
-    ASSERT_NE (entry, nullptr);
-    ASSERT_TRUE (entry->init (pluginPath()));
-    const auto* factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (CLAP_PLUGIN_FACTORY_ID));
     const auto* plugin = factory->create_plugin (factory, &host, ONDRAVELL_CLAP_PLUGIN_ID);
     ASSERT_NE (plugin, nullptr);
     ASSERT_TRUE (plugin->init (plugin));
@@ -254,7 +243,7 @@ TEST (ClapSmoke, ShowsItsEditorInsideTheHostsWindowAndTakesItAway)
     window.win32 = parent;
     ASSERT_TRUE (gui->set_parent (plugin, &window));
     ASSERT_TRUE (gui->show (plugin));
-    runWindowsMessages (300);
+    WindowsMessages::runForMs (300);
 
     auto* child = GetWindow (parent, GW_CHILD);
     ASSERT_NE (child, nullptr) << "no editor window inside the host's";
@@ -265,7 +254,7 @@ TEST (ClapSmoke, ShowsItsEditorInsideTheHostsWindowAndTakesItAway)
     EXPECT_TRUE (IsWindowVisible (child));
 
     gui->destroy (plugin);
-    runWindowsMessages (100);
+    WindowsMessages::runForMs (100);
     EXPECT_EQ (GetWindow (parent, GW_CHILD), nullptr) << "the editor's window stayed";
 
     plugin->destroy (plugin);

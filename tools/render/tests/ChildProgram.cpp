@@ -83,6 +83,9 @@ struct ChildProgram::Process
     juce::int64 peakBytes = -1;
     bool killedHere = false;
 
+    /** Returns when the program ends, or after ms at the latest. */
+    void pause (int ms)     { WaitForSingleObject (info.hProcess, (DWORD) ms); }
+
     bool isRunning()
     {
         notePeak();
@@ -185,22 +188,6 @@ ChildProgram::~ChildProgram()
     CloseHandle (process->info.hProcess);
 }
 
-std::optional<ChildProgram::Ending> ChildProgram::waitForEnd (int timeoutMs)
-{
-    if (process == nullptr)
-        return Ending {};
-
-    for (int waited = 0; process->isRunning(); waited += pollMs)
-    {
-        if (waited >= timeoutMs)
-            return {};
-
-        WaitForSingleObject (process->info.hProcess, (DWORD) pollMs);
-    }
-
-    return process->ending;
-}
-
 bool ChildProgram::kill()
 {
     if (process == nullptr || ! process->isRunning())
@@ -288,6 +275,9 @@ struct ChildProgram::Process
     std::optional<Ending> ending;
     juce::int64 peakKilobytes = -1;
 
+    /** Sleeps for ms: the program's end is only seen by isRunning's wait4, which reaps it. */
+    void pause (int ms)     { juce::Thread::sleep (ms); }
+
     bool isRunning()
     {
         if (ending.has_value())
@@ -354,22 +344,6 @@ ChildProgram::~ChildProgram()
         kill();
 }
 
-std::optional<ChildProgram::Ending> ChildProgram::waitForEnd (int timeoutMs)
-{
-    if (process == nullptr)
-        return Ending {};
-
-    for (int waited = 0; process->isRunning(); waited += pollMs)
-    {
-        if (waited >= timeoutMs)
-            return {};
-
-        juce::Thread::sleep (pollMs);
-    }
-
-    return process->ending;
-}
-
 bool ChildProgram::kill()
 {
     if (process == nullptr || ! process->isRunning())
@@ -430,6 +404,22 @@ bool ChildProgram::hasStarted() const
     return process != nullptr;
 }
 
+std::optional<ChildProgram::Ending> ChildProgram::waitForEnd (int timeoutMs)
+{
+    if (process == nullptr)
+        return Ending {};
+
+    for (int waited = 0; process->isRunning(); waited += pollMs)
+    {
+        if (waited >= timeoutMs)
+            return {};
+
+        process->pause (pollMs);
+    }
+
+    return process->ending;
+}
+
 ProgramRun runProgram (const std::vector<std::string>& command, int timeoutMs)
 {
     const juce::TemporaryFile log ("program.log");
@@ -450,7 +440,9 @@ ProgramRun runProgram (const std::vector<std::string>& command, int timeoutMs)
         }
         else
         {
+            run.exited = ending->exited;
             run.exitCode = ending->exited ? ending->exitCode : -1;
+            run.signal = ending->signal;
             run.peakKilobytes = program.peakKilobytes();
         }
     }

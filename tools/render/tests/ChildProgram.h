@@ -63,7 +63,9 @@ private:
     CR LF line ends read as LF) and returned. */
 struct ProgramRun
 {
+    bool exited = false;            // false when it was killed, or ended by a signal
     int exitCode = -1;
+    int signal = 0;                 // the POSIX signal that ended it, if one did
     juce::String output;
     juce::int64 peakKilobytes = -1;
 };

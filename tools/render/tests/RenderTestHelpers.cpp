@@ -58,31 +58,8 @@ RawRun runToolWithBytes (const std::vector<std::string>& arguments, int timeoutM
 
     command.insert (command.end(), arguments.begin(), arguments.end());
 
-    const juce::TemporaryFile log ("ondravell-render.log");
-    RawRun run;
-
-    {
-        ChildProgram program (command, log.getFile());
-
-        if (! program.hasStarted())
-            return run;
-
-        const auto ending = program.waitForEnd (timeoutMs);
-
-        if (! ending.has_value())
-        {
-            program.kill();
-            ADD_FAILURE() << "still running after " << timeoutMs << " ms: killed";
-            return run;
-        }
-
-        run.exited = ending->exited;
-        run.exitCode = ending->exitCode;
-        run.signal = ending->signal;
-    }
-
-    run.errors = log.getFile().loadFileAsString().replace ("\r\n", "\n");
-    return run;
+    const auto run = runProgram (command, timeoutMs);
+    return { run.exited, run.exitCode, run.signal, run.output };
 }
 
 namespace
