@@ -19,9 +19,16 @@ stage() {
 }
 
 run_unit_and_editor_tests() {
-    # The editor tests open real windows: give them a virtual display.
+    local jobs=${ONDRAVELL_JOBS:-$(nproc)}
+    # The editor tests open real windows: give them a virtual display. The tests run
+    # side by side, but for the knob gesture tests, which move that display's one
+    # pointer and so run alone, after the others. (Tests with an X server of their
+    # own start it with xvfb-run -a, which takes the next free display if another
+    # test took the one it chose.)
     xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --test-dir build --output-on-failure --timeout 900 --no-tests=error
+        ctest --test-dir build --output-on-failure --timeout 900 --no-tests=error -j "$jobs" -E '^KnobGesture'
+    xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ctest --test-dir build --output-on-failure --timeout 900 --no-tests=error -R '^KnobGesture'
 }
 
 test_package() {
