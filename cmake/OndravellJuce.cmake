@@ -49,3 +49,20 @@ function (ondravell_link_plugin_code target scope)
     target_compile_definitions (${target} ${scope} $<TARGET_PROPERTY:Ondravell,COMPILE_DEFINITIONS>)
     target_link_libraries (${target} ${scope} Ondravell OndravellResources)
 endfunction()
+
+# JUCE's modules compiled once, into a static library, for the test programs that
+# host plug-ins. A JUCE module target compiles its sources into every target that
+# links it, and each module is one large translation unit, so two programs that link
+# the same modules with the same JUCE options would compile them twice. They link
+# this library instead: its modules are linked privately (so their sources stay in
+# it), and the library hands on the include paths and definitions its modules were
+# compiled with, as JUCE hands on a plug-in's shared code to its format wrappers.
+#   ondravell_add_juce_library (name MODULES juce::... DEFINITIONS JUCE_...=1 ...)
+function (ondravell_add_juce_library name)
+    cmake_parse_arguments (PARSE_ARGV 1 arg "" "" "MODULES;DEFINITIONS")
+    add_library (${name} STATIC)
+    target_link_libraries (${name} PRIVATE ${arg_MODULES} ondravell_juce_settings)
+    target_compile_definitions (${name} PRIVATE ${arg_DEFINITIONS})
+    target_include_directories (${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    target_compile_definitions (${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+endfunction()

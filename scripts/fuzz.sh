@@ -28,8 +28,10 @@
 # with inputs -max_len allows (an 8 MB stack needs states far longer), and under a
 # 1 GB limit for any one allocation (-malloc_limit_mb), so that a size taken from
 # the data is caught when it is allocated rather than when memory runs out.
-# A crash or a broken check stops the run and fails the script; the input that did
-# it is left in build-asan/artifacts/. Inputs that reached new code are kept in
+# The targets run side by side, as many at a time as there are jobs (ONDRAVELL_JOBS,
+# else one per core). A crash or a broken check fails the script once every target has
+# run: the end of each failing target's log is shown, then the summary in the order
+# below; the input that did it is left in build-asan/artifacts/. Inputs that reached new code are kept in
 # build-asan/corpus/ and picked up again by the next run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,12 +56,20 @@ sanitizer_environment "$PWD"
 export ASAN_OPTIONS="detect_leaks=1"
 
 mkdir -p "$build_dir/artifacts"
-summary=()
+
+# The targets run $jobs at a time, each on one core and into a log of its own; the
+# results are read back in the order they were started, so the summary and any
+# failure read the same however the runs overlapped. Each target has its own corpus
+# folder and artifact prefix (the committed seeds are only read), so a run gives what
+# it gives alone: with --ci the same inputs, in parallel or not.
+started=()
+budget_texts=()
 
 run_fuzzer() {
     local target=$1 seeds=$2 ci_inputs=$3; shift 3
     local corpus="$build_dir/corpus/$target" log="$build_dir/$target.log"
     mkdir -p "$corpus"
+    rm -f "$build_dir/$target.status"
 
     local budget=(-max_total_time="$seconds") budget_text="$seconds s"
 
@@ -68,20 +78,50 @@ run_fuzzer() {
         budget_text="$ci_inputs inputs, seed 1"
     fi
 
+    # Wait for a free core; a finished run's status is in its .status file.
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+        wait -n || true
+    done
+
+    started+=("$target")
+    budget_texts+=("$budget_text")
     echo "== $target for $budget_text"
     # New inputs go to the first directory; the committed seeds are only read.
-    if ! (ulimit -s 1024 && exec "$build_dir/tests/fuzz/$target" "$corpus" "$seeds" \
+    (
+        status=0
+        (ulimit -s 1024 && exec "$build_dir/tests/fuzz/$target" "$corpus" "$seeds" \
             "${budget[@]}" -timeout=10 -rss_limit_mb=4096 -malloc_limit_mb=1024 -print_final_stats=1 \
-            -artifact_prefix="$build_dir/artifacts/$target-" "$@") > "$log" 2>&1; then
-        tail -n 80 "$log"
-        echo "$target FAILED after $(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$' || echo '?') inputs; see $log" >&2
+            -artifact_prefix="$build_dir/artifacts/$target-" "$@") > "$log" 2>&1 || status=$?
+        echo "$status" > "$build_dir/$target.status"
+    ) &
+}
+
+executed_inputs() {
+    grep -o 'stat::number_of_executed_units: [0-9]*' "$1" | grep -o '[0-9]*$' || echo '?'
+}
+
+report_fuzzers() {
+    wait
+    local summary=() failed=() index target log status
+    for index in "${!started[@]}"; do
+        target=${started[$index]}
+        log="$build_dir/$target.log"
+        status=$(cat "$build_dir/$target.status" 2> /dev/null || echo '?')
+        if [ "$status" != 0 ]; then
+            echo
+            echo "== $target: the last lines of $log"
+            tail -n 80 "$log"
+            failed+=("$target FAILED (exit status $status) after $(executed_inputs "$log") inputs; see $log")
+        else
+            summary+=("$target: $(executed_inputs "$log") inputs (${budget_texts[$index]}), nothing found; corpus of $(find "$build_dir/corpus/$target" -type f | wc -l) inputs")
+        fi
+    done
+    echo
+    printf '%s\n' "${summary[@]}"
+    if [ ${#failed[@]} -gt 0 ]; then
+        printf '%s\n' "${failed[@]}" >&2
         exit 1
     fi
-
-    local runs corpus_size
-    runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$')
-    corpus_size=$(find "$corpus" -type f | wc -l)
-    summary+=("$target: $runs inputs ($budget_text), nothing found; corpus of $corpus_size inputs")
 }
 
 run_fuzzer StateFuzzer tests/fuzz/corpus/state 200000 -max_len=4096 -dict=tests/fuzz/state.dict
@@ -103,4 +143,4 @@ run_fuzzer Vst2StateFuzzer tests/fuzz/corpus/vst2-state 100000 -max_len=4096 -di
 run_fuzzer ClapStateFuzzer tests/fuzz/corpus/state 100000 -max_len=4096 -dict=tests/fuzz/state.dict
 run_fuzzer ClapTextFuzzer tests/fuzz/corpus/text 300000 -max_len=256
 
-printf '%s\n' "${summary[@]}"
+report_fuzzers

@@ -33,7 +33,8 @@ for build in "${builds[@]}"; do
             scripts/with-build-lock.sh cmake --build "$build_dir" -j "$jobs" --target OndravellTestPrograms
 
             echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test the build holds"
-            on_virtual_display ctest --test-dir "$build_dir" --output-on-failure --timeout 900 --no-tests=error
+            # Side by side: this tree has no test that moves the shared display's pointer.
+            on_virtual_display ctest --test-dir "$build_dir" --output-on-failure --timeout 900 --no-tests=error -j "$jobs"
             ;;
 
         tsan)
