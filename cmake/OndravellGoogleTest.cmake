@@ -16,8 +16,16 @@ include (GoogleTest)
 # keyboard focus, one screen of pixels and one stacking order: a test that maps windows
 # there or moves the pointer is disturbed by any other that does, so all of them take
 # this one lock and `ctest -j` runs them one at a time. Tests that start an X server of
-# their own (xvfb-run inside the test's command) share none of it and take no lock.
+# their own (xvfb-run inside the test's command) share none of it and take the lock
+# below instead.
 set (ONDRAVELL_SHARED_DISPLAY_LOCK OndravellSharedXDisplay)
+
+# xvfb-run -a takes the first display number that has no lock file, and two started at
+# the same moment can take the same one: the second server fails, and its test talks to
+# the first one's until that one goes ("no X display"). The tests whose command starts
+# an X server of their own with xvfb-run take this lock, so they run one at a time,
+# beside every test that needs no server of its own.
+set (ONDRAVELL_OWN_X_SERVER_LOCK OndravellXvfbRunDisplayNumber)
 
 # gtest_discover_tests for a program of which only the tests that DISPLAY_TESTS (a
 # gtest filter) matches use the shared display: those take its lock, the rest of the
