@@ -54,12 +54,18 @@ if (TARGET Ondravell_Standalone)
              COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL)
 endif()
 
-# Debian wants manual pages and the changelog compressed, without a time stamp.
+# The manual pages and the changelog are templates that take the version from
+# project(): it is written once, there. Debian wants them compressed, without a
+# time stamp.
 find_program (GZIP_PROGRAM gzip REQUIRED)
 
-function (ondravell_install_gzipped source destination)
-    get_filename_component (name "${source}" NAME)
-    set (compressed "${CMAKE_CURRENT_BINARY_DIR}/packaging/${name}.gz")
+function (ondravell_install_gzipped template destination)
+    get_filename_component (name "${template}" NAME)
+    string (REGEX REPLACE "\\.in$" "" name "${name}")
+    set (source "${CMAKE_CURRENT_BINARY_DIR}/packaging/${name}")
+    set (compressed "${source}.gz")
+
+    configure_file ("${template}" "${source}" @ONLY)
 
     add_custom_command (OUTPUT "${compressed}"
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_CURRENT_BINARY_DIR}/packaging"
@@ -72,7 +78,7 @@ function (ondravell_install_gzipped source destination)
 endfunction()
 
 if (TARGET Ondravell_Standalone)
-    ondravell_install_gzipped ("${ondravell_packaging_dir}/ondravell.1" ${CMAKE_INSTALL_MANDIR}/man1)
+    ondravell_install_gzipped ("${ondravell_packaging_dir}/ondravell.1.in" ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 #==============================================================================
@@ -81,7 +87,7 @@ if (TARGET ondravell-render)
     install (PROGRAMS "$<TARGET_FILE:ondravell-render>"
              DESTINATION ${CMAKE_INSTALL_BINDIR}
              COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL)
-    ondravell_install_gzipped ("${ondravell_packaging_dir}/ondravell-render.1" ${CMAKE_INSTALL_MANDIR}/man1)
+    ondravell_install_gzipped ("${ondravell_packaging_dir}/ondravell-render.1.in" ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 #==============================================================================
@@ -103,7 +109,7 @@ endif()
 install (FILES "${ondravell_packaging_dir}/copyright"
          DESTINATION ${ondravell_doc_dir}
          COMPONENT ${ondravell_package_component} EXCLUDE_FROM_ALL)
-ondravell_install_gzipped ("${ondravell_packaging_dir}/changelog" ${ondravell_doc_dir})
+ondravell_install_gzipped ("${ondravell_packaging_dir}/changelog.in" ${ondravell_doc_dir})
 
 # Last of the package's install steps, so that every binary is in place.
 install (CODE "set (STRIP \"${CMAKE_STRIP}\")

@@ -152,6 +152,26 @@ prints_the_package_version() {
 
 check "ondravell-render --version prints the package's version" prints_the_package_version
 
+# The manual pages and the changelog are filled in from the build's version: an
+# unfilled template or a copy left at an older version fails here.
+documents_carry_the_package_version() {
+    local version page title latest wrong=0
+    version=$(dpkg-deb -f "$package" Version)
+
+    for page in ondravell ondravell-render; do
+        title=$(zcat "$root/usr/share/man/man1/$page.1.gz" | sed -n 's/^\.TH .*"ondravell \([^"]*\)".*/\1/p')
+        [ "$title" = "$version" ] || { echo "$page.1 says version '$title'"; wrong=1; }
+    done
+
+    latest=$(zcat "$root/usr/share/doc/ondravell/changelog.gz" | sed -n '1s/^ondravell (\([^)]*\)).*/\1/p')
+    [ "$latest" = "$version" ] || { echo "the changelog's latest entry is '$latest'"; wrong=1; }
+
+    echo "package $version"
+    return $wrong
+}
+
+check "the manual pages and the changelog carry the package's version" documents_carry_the_package_version
+
 man_page_reads() {
     MANWIDTH=80 man -l "$root/usr/share/man/man1/ondravell-render.1.gz" | grep -q -- "--set"
 }

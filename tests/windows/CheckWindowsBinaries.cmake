@@ -2,7 +2,7 @@
 # runtime, libgcc, winpthreads, zlib and the image, audio and FFT libraries are linked
 # in), is stripped, and carries the version resource with the product's identity.
 #
-#   cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DVERSION=1.1.0 -DCOMPANY=Halvenbrook -DPRODUCT=Ondravell
+#   cmake -DOBJDUMP=x86_64-w64-mingw32-objdump -DVERSION=<project version> -DCOMPANY=Halvenbrook -DPRODUCT=Ondravell
 #         -DBINARIES="a.dll;b.exe" -P CheckWindowsBinaries.cmake
 
 cmake_minimum_required (VERSION 3.22)
