@@ -36,7 +36,7 @@ check() {
 work=$(mktemp -d "${TMPDIR:-/tmp}/ondravell-package.XXXXXX")
 root="$work/root"
 
-# Errors fail; the warnings that remain are listed in the README with their reasons.
+# Errors fail; the warnings that remain are listed in docs/developing.md with their reasons.
 check "lintian reports no error" lintian --fail-on error --tag-display-limit 0 "$package"
 
 dpkg-deb -x "$package" "$root"
