@@ -1,6 +1,6 @@
 # The CLAP plug-in: our own wrapper (Source/formats/clap/) around the same processor
 # the other formats run, through the adapter the LV2 wrapper uses too
-# (Source/formats/shared/). CLAP's headers are CLAP's own, from Debian's Qtractor
+# (Source/formats/adapter/). CLAP's headers are CLAP's own, from Debian's Qtractor
 # sources, kept outside the work tree by scripts/clap-headers.sh.
 
 # The newest folder scripts/clap-headers.sh made, unless one is given.
