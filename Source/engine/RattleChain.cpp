@@ -1,5 +1,4 @@
 #include "RattleChain.h"
-#include "plugin/EmbeddedImpulseResponse.h"
 #include "ResponseInterpolation.h"
 #include "ResponseRate.h"
 
@@ -37,13 +36,18 @@ namespace
 }
 
 //==============================================================================
-RattleChain::RattleChain()
+RattleChain::RattleChain (chain::ImpulseResponse response)
+    : irBuffer (std::move (response.samples)),
+      impulseResponseSampleRate (response.sampleRate)
 {
     dryBuffer.setSize (maxChainChannels, defaultMaxBlockSize);
     baseRateBuffer.setSize (maxChainChannels, defaultMaxBlockSize);
 
-    // Without a readable response the convolver stays empty and the chain runs on silence.
-    if (chain::EmbeddedImpulseResponse::decode (irBuffer, impulseResponseSampleRate))
+    // Samples without a channel are no response either: the chain then runs on silence.
+    if (irBuffer.getNumChannels() == 0)
+        irBuffer.setSize (0, 0);
+
+    if (irBuffer.getNumSamples() > 0)
         convolver.init (convolverPartitionSize, irBuffer.getReadPointer (0), (size_t) irBuffer.getNumSamples());
 }
 

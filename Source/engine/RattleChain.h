@@ -6,6 +6,7 @@
 
 #include "Biquad.h"
 #include "EnvelopeNoise.h"
+#include "ImpulseResponse.h"
 #include "reverb/FreeverbReverb.h"
 #include "InputCleaning.h"
 #include "convolution/PartitionedConvolver.h"
@@ -72,8 +73,9 @@ public:
     }
 
     //==============================================================================
-    /** Decodes the built-in response and lays it out for an unknown host block. */
-    RattleChain();
+    /** Takes the response to convolve with and lays it out for an unknown host block.
+        Without samples the convolver stays empty and the chain runs on silence. */
+    explicit RattleChain (chain::ImpulseResponse);
 
     /** Sizes the buffers for blocks of up to maximumBlockSize samples (longer ones are
         processed in pieces), lays the response out for that block and, at a usable
@@ -153,7 +155,7 @@ public:
         and, when the reverb is mixed in, its decay by 100 dB. */
     double getTailSeconds (const Settings&, double sampleRate) const noexcept;
 
-    /** The rate the built-in response was recorded at. */
+    /** The rate the response was recorded at. */
     double getImpulseResponseSampleRate() const noexcept    { return impulseResponseSampleRate; }
 
     /** How many input samples were not finite (and counted as silence) so far. */
@@ -190,7 +192,7 @@ private:
 
     //==============================================================================
     juce::AudioBuffer<float> irBuffer;
-    double impulseResponseSampleRate = 44100.0;
+    double impulseResponseSampleRate;
     juce::AudioBuffer<float> dryBuffer;
 
     // The noise at the base rate, before it is brought up to the full rate: at most one

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "EmbeddedImpulseResponse.h"
 #include "editor/PluginEditor.h"
 #include "state/StateBlob.h"
 #include "parameters/ParameterTable.h"
@@ -8,7 +9,8 @@ OndravellAudioProcessor::OndravellAudioProcessor()
     // JUCE's default constructor declares the stereo buses but leaves them disabled, which
     // would leave a processor driven without a wrapper (the offline renderer, tests) silent.
     : juce::AudioProcessor (BusesProperties().withInput  ("Input",  juce::AudioChannelSet::stereo(), true)
-                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      chain (chain::EmbeddedImpulseResponse::decode())
 {
     const auto flagChange = [this] { parametersChanged = true; };
 

@@ -1,4 +1,5 @@
 #include "engine/RattleChain.h"
+#include "plugin/EmbeddedImpulseResponse.h"
 #include "support/AllocationCounter.h"
 #include "support/BlockRunner.h"
 #include "support/DrumHits.h"
@@ -20,7 +21,9 @@ namespace
 
     struct PreparedChain
     {
-        explicit PreparedChain (double rate = sampleRate, int blockSize = 512, RattleChain::Settings settings = {})
+        explicit PreparedChain (double rate = sampleRate, int blockSize = 512, RattleChain::Settings settings = {},
+                                chain::ImpulseResponse response = chain::EmbeddedImpulseResponse::decode())
+            : chain (std::move (response))
         {
             chain.setNoiseSeed (1234);
             chain.prepare (rate, blockSize);
@@ -303,6 +306,37 @@ TEST (RattleChain, UnusableRatesLeaveTheChainFiniteAndUsableOnesRunIt)
     }
 }
 
+TEST (RattleChain, WithoutAResponseOnlyTheDryInputComesOut)
+{
+    // No samples, or samples without a channel: nothing to convolve, so no envelope, no
+    // noise and no reverb, at the base rate and where the response would be interpolated.
+    for (auto numResponseChannels : { 0, 2 })
+    {
+        for (auto rate : { 44100.0, 96000.0 })
+        {
+            chain::ImpulseResponse response;
+            response.samples.setSize (numResponseChannels, numResponseChannels == 0 ? 100 : 0);
+
+            PreparedChain prepared (rate, 512, {}, std::move (response));
+            const auto blend = blendOf (0.5f, 0.5f);
+            prepared.chain.setBlend (blend);
+
+            const auto input = drumHits (2, 8192);
+            auto buffer = input;
+            prepared.run (buffer, 512);
+
+            auto largestError = 0.0f;
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    largestError = std::max (largestError, std::abs (buffer.getSample (channel, i) - input.getSample (channel, i) * blend.dryGain()));
+
+            EXPECT_GT (input.getMagnitude (0, 8192), 0.1f);
+            EXPECT_LT (largestError, 1.0e-6f) << numResponseChannels << " response channels, " << rate << " Hz";
+        }
+    }
+}
+
 TEST (RattleChain, AllocatesNothingAfterPrepare)
 {
     if (! ScopedAllocationCounter::isAvailable)
@@ -325,7 +359,7 @@ TEST (RattleChain, AllocatesNothingAfterPrepare)
 
 TEST (RattleChain, TheTailGrowsWithReleaseRoomAndMix)
 {
-    RattleChain chain;
+    RattleChain chain (chain::EmbeddedImpulseResponse::decode());
     RattleChain::Settings settings;
     const auto atDefaults = chain.getTailSeconds (settings, sampleRate);
 
@@ -345,7 +379,7 @@ TEST (RattleChain, TheTailGrowsWithReleaseRoomAndMix)
 
 TEST (RattleChain, AtHighRatesTheTailIsTheOneOfTheRateTheChainSoundsAs)
 {
-    RattleChain chain;
+    RattleChain chain (chain::EmbeddedImpulseResponse::decode());
     RattleChain::Settings settings;
     settings.roomSize = 0.5f;
 

@@ -14,10 +14,9 @@ namespace
 {
     juce::AudioBuffer<float> embeddedResponse()
     {
-        juce::AudioBuffer<float> response;
-        double rate = 0.0;
-        EXPECT_TRUE (chain::EmbeddedImpulseResponse::decode (response, rate));
-        return response;
+        auto response = chain::EmbeddedImpulseResponse::decode();
+        EXPECT_GT (response.samples.getNumSamples(), 0);
+        return std::move (response.samples);
     }
 
     /** Magnitudes of a signal's spectrum, zero-padded to a power of two. */

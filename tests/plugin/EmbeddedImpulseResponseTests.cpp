@@ -4,11 +4,10 @@
 
 TEST (ImpulseResponse, EmbeddedWavDecodesAsExpected)
 {
-    juce::AudioBuffer<float> samples;
-    double sampleRate = 0.0;
-    ASSERT_TRUE (chain::EmbeddedImpulseResponse::decode (samples, sampleRate));
-    EXPECT_EQ (samples.getNumChannels(), 2);
-    EXPECT_EQ (sampleRate, 44100.0);
+    const auto response = chain::EmbeddedImpulseResponse::decode();
+    const auto& samples = response.samples;
+    ASSERT_EQ (samples.getNumChannels(), 2);
+    EXPECT_EQ (response.sampleRate, 44100.0);
     ASSERT_EQ (samples.getNumSamples(), 9228);
     // Its level is part of its design: a hit at full scale drives the envelope to about half
     // its limit (tools/make_snare_ir.py).
