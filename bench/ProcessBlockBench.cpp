@@ -1,4 +1,4 @@
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/OriginalFreeverbReverb.h"
 
 #include <benchmark/benchmark.h>

@@ -31,9 +31,24 @@ if (CMAKE_SYSTEM_NAME STREQUAL "Windows")
         DEPENDS "${ondravell_info_file}"
         VERBATIM)
 
+    # A target of another folder does not see this folder's rule for the file: it is
+    # told the file is generated, and waits for the target that makes it.
+    add_custom_target (OndravellVersionResource DEPENDS "${ondravell_plugin_rc}")
+
+    function (ondravell_add_version_resource target)
+        get_target_property (target_dir ${target} SOURCE_DIR)
+
+        if (NOT target_dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+            add_dependencies (${target} OndravellVersionResource)
+            set_source_files_properties ("${ondravell_plugin_rc}" TARGET_DIRECTORY ${target} PROPERTIES GENERATED TRUE)
+        endif()
+
+        target_sources (${target} PRIVATE "${ondravell_plugin_rc}")
+    endfunction()
+
     foreach (kind IN ITEMS VST VST3 AAX CLAP)
         if (TARGET Ondravell_${kind})
-            target_sources (Ondravell_${kind} PRIVATE "${ondravell_plugin_rc}")
+            ondravell_add_version_resource (Ondravell_${kind})
         endif()
     endforeach()
 endif()

@@ -66,3 +66,22 @@ function (ondravell_add_juce_library name)
     target_include_directories (${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
     target_compile_definitions (${name} INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
 endfunction()
+
+# Compiles a target's own sources against JUCE modules' headers without compiling the
+# modules: a JUCE module target compiles its sources into every target that links it,
+# so a library linked into programs that compile the modules already would bring them
+# a second copy of JUCE. The headers get the definitions those programs compile them
+# with (the modules' own, ondravell_juce_settings' and JUCE's recommended configuration),
+# so that no JUCE class differs between the library's objects and theirs. Nothing of
+# this reaches the library's users, nor JUCE's include folder: a program without JUCE
+# may link the library and use what of it needs no JUCE.
+#   ondravell_compile_against_juce_headers (target juce::juce_core juce::juce_audio_basics ...)
+function (ondravell_compile_against_juce_headers target)
+    foreach (module IN LISTS ARGN)
+        target_include_directories (${target} PRIVATE $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:${module},INTERFACE_COMPILE_DEFINITIONS>)
+    endforeach()
+
+    target_compile_definitions (${target} PRIVATE $<TARGET_PROPERTY:ondravell_juce_settings,INTERFACE_COMPILE_DEFINITIONS>)
+    target_compile_options (${target} PRIVATE $<TARGET_PROPERTY:juce::juce_recommended_config_flags,INTERFACE_COMPILE_OPTIONS>)
+endfunction()

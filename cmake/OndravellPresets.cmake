@@ -2,7 +2,7 @@
 # which every form is made whenever the plug-in is built, whatever the options:
 #
 #   the VST3 and VST 2.4 files   make-presets, into ${ONDRAVELL_PRESETS_BUILD_DIR}/vst3 and /vst
-#   the LV2 bundle's presets.ttl ondravell-lv2-description (cmake/OndravellLv2.cmake)
+#   the LV2 bundle's presets.ttl ondravell-lv2-description (Source/formats/lv2/)
 #   ondravell-render --preset    the bank compiled in
 #
 # All of them read it through OndravellFactoryBank (tools/presets), so a bank that

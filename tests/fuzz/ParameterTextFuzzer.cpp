@@ -7,7 +7,7 @@
     number through by design and is only run for crashes.
 */
 
-#include "parameters/CustomAudioParameters.h"
+#include "plugin/parameters/CustomAudioParameters.h"
 
 #include <cmath>
 #include <cstdint>

@@ -11,10 +11,10 @@
 */
 
 #include "CommandLine.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "RenderError.h"
 #include "RenderSettings.h"
-#include "state/StrictUtf8.h"
+#include "plugin/state/StrictUtf8.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -9,7 +9,7 @@
     Input: the file.
 */
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "RenderError.h"
 #include "RenderSettings.h"
 

@@ -15,8 +15,8 @@
 
 #include "support/BlockRunner.h"
 #include "support/DrumHits.h"
-#include "PluginProcessor.h"
-#include "state/StateBlob.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/state/StateBlob.h"
 
 #include <cmath>
 #include <cstdint>

@@ -15,7 +15,7 @@
 */
 
 #include "XTestUser.h"
-#include "editor/EditorLayout.h"
+#include "plugin/editor/EditorLayout.h"
 #include "support/ChildProcess.h"
 #include "support/PixelComparison.h"
 #include "support/XScreen.h"

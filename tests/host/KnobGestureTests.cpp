@@ -10,7 +10,7 @@
 #include "BuiltPlugins.h"
 #include "XTestUser.h"
 #include "JuceHost.h"
-#include "editor/EditorLayout.h"
+#include "plugin/editor/EditorLayout.h"
 
 #ifdef ONDRAVELL_VST2_PLUGIN
  #include "BuiltVst2Plugin.h"

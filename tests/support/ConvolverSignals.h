@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/convolution/PartitionedConvolver.h"
+#include "engine/convolution/PartitionedConvolver.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PluginProcessor.h"
-#include "state/StateBlob.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/state/StateBlob.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/convolution/ConvolutionEngines.h"
-#include "dsp/convolution/PartitionedConvolver.h"
+#include "engine/convolution/ConvolutionEngines.h"
+#include "engine/convolution/PartitionedConvolver.h"
 
 #include <algorithm>
 #include <cmath>

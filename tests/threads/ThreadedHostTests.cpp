@@ -4,8 +4,8 @@
 #include "support/DrumHits.h"
 #include "support/MessageLoop.h"
 #include "support/NonFinite.h"
-#include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+#include "plugin/editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 

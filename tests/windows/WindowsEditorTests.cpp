@@ -8,7 +8,7 @@
 #include "ScannedVst3.h"
 #include "WindowsDesktop.h"
 
-#include "editor/EditorLayout.h"
+#include "plugin/editor/EditorLayout.h"
 
 #include <gtest/gtest.h>
 

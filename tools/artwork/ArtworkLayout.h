@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-#include "editor/EditorLayout.h"
+#include "plugin/editor/EditorLayout.h"
 
 #include <array>
 

@@ -14,7 +14,7 @@
 
 #include "FactoryBank.h"
 #include "ParameterText.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "PresetFiles.h"
 
 #include <iostream>

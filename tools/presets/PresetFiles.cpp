@@ -1,5 +1,5 @@
 #include "PresetFiles.h"
-#include "state/VstProgramFile.h"
+#include "plugin/state/VstProgramFile.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/VstProgramFile.h"
+#include "plugin/state/VstProgramFile.h"
 
 #include <juce_core/juce_core.h>
 

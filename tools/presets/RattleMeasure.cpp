@@ -23,7 +23,7 @@
 
 #include "AudioFiles.h"
 #include "DejaVuFonts.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "RenderError.h"
 
 #include <fftw3.h>

@@ -2,7 +2,7 @@
 #include "FlacFormat.h"
 #include "RenderError.h"
 
-#include "state/XmlTextCheck.h"
+#include "plugin/state/XmlTextCheck.h"
 
 #include <cstring>
 #include <optional>

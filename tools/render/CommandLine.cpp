@@ -2,8 +2,8 @@
 #include "FactoryBank.h"
 #include "RenderError.h"
 
-#include "parameters/NumberText.h"
-#include "state/StrictUtf8.h"
+#include "plugin/parameters/NumberText.h"
+#include "plugin/state/StrictUtf8.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #include "ParameterText.h"
 #include "RenderError.h"
 
-#include "parameters/CustomAudioParameters.h"
-#include "parameters/NumberText.h"
+#include "plugin/parameters/CustomAudioParameters.h"
+#include "plugin/parameters/NumberText.h"
 
 
 namespace

@@ -2,7 +2,7 @@
 #include "ParameterText.h"
 #include "RenderError.h"
 
-#include "state/StateFile.h"
+#include "plugin/state/StateFile.h"
 
 RenderSettings::RenderSettings (const juce::File& stateFileToRead, const juce::StringPairArray& settingsToApply)
     : stateFile (stateFileToRead), settings (settingsToApply)

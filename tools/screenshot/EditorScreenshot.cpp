@@ -9,7 +9,7 @@
     on a headless machine run it under xvfb-run.
 */
 
-#include "editor/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 #include "XErrors.h"
 
 #include <iostream>

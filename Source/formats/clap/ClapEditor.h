@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../shared/EmbeddedEditor.h"
-#include "../shared/WrapperMessageThread.h"
+#include "formats/adapter/EmbeddedEditor.h"
+#include "formats/adapter/WrapperMessageThread.h"
 
 #include <clap/clap.h>
 

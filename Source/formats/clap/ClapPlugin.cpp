@@ -1,10 +1,10 @@
 #include "ClapPlugin.h"
 #include "ClapEditor.h"
 #include "ClapExtensions.h"
-#include "../shared/LiveHandles.h"
-#include "../shared/PlainParameterValues.h"
-#include "../../parameters/ParameterEntries.h"
-#include "../../state/StrictUtf8.h"
+#include "formats/adapter/LiveHandles.h"
+#include "formats/adapter/PlainParameterValues.h"
+#include "parameters/ParameterEntries.h"
+#include "plugin/state/StrictUtf8.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../shared/HostedProcessor.h"
+#include "formats/adapter/HostedProcessor.h"
 #include "ClapOutgoingEvents.h"
 
 #include <clap/clap.h>

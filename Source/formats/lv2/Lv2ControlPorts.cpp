@@ -1,5 +1,5 @@
 #include "Lv2ControlPorts.h"
-#include "../shared/PlainParameterValues.h"
+#include "formats/adapter/PlainParameterValues.h"
 
 #include <cmath>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "Lv2PluginInstance.h"
 #include "Lv2UiInstance.h"
 #include "Lv2Features.h"
-#include "../shared/LiveHandles.h"
+#include "formats/adapter/LiveHandles.h"
 #include "Lv2OtherCopyUi.h"
 
 #include <lv2/instance-access/instance-access.h>

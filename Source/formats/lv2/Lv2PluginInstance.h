@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../shared/HostedProcessor.h"
+#include "formats/adapter/HostedProcessor.h"
 #include "Lv2ControlPorts.h"
 #include "Lv2RattleMeter.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../parameters/ParameterEntries.h"
+#include "parameters/ParameterEntries.h"
 
 #include <cstdint>
 

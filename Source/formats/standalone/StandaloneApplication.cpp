@@ -9,7 +9,7 @@
     state carry over.
 */
 
-#include "state/StateFile.h"
+#include "plugin/state/StateFile.h"
 
 // What JUCE's standalone window needs before it, as JUCE's own application includes it.
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>

@@ -7,7 +7,7 @@
 
 #include "formats/lv2/Lv2PluginInstance.h"
 #include "formats/lv2/Lv2Ports.h"
-#include "parameters/CustomAudioParameters.h"
+#include "plugin/parameters/CustomAudioParameters.h"
 #include "support/AllocationCounter.h"
 #include "support/DrumHits.h"
 #include "support/Lv2TestHost.h"

@@ -3,7 +3,7 @@
 #include "ChildProgram.h"
 #include "ParameterText.h"
 #include "Plot.h"
-#include "state/StateBlob.h"
+#include "plugin/state/StateBlob.h"
 
 #include <regex>
 

@@ -1,7 +1,7 @@
 #include "RenderTestHelpers.h"
 
-#include "state/StrictUtf8.h"
-#include "state/XmlTextCheck.h"
+#include "plugin/state/StrictUtf8.h"
+#include "plugin/state/XmlTextCheck.h"
 
 /* Input files and arguments crafted against the readers underneath the renderer: JUCE's
    XML parser inside its WAV reader, its chunk walks, its strings. Each is refused with

@@ -1,0 +1,3 @@
+#include "StaysInside.h"
+#include "../include-check/StaysInside.h"
+#include <juce_core/juce_core.h>
