@@ -49,6 +49,7 @@ ondravell_enable_strict_warnings (OndravellClapWrapper)
 # else (ClapExports.map on Linux; on Windows only what is marked for export is).
 function (ondravell_make_clap_module target)
     target_link_libraries (${target} PRIVATE OndravellClapWrapper)
+    ondravell_check_engine_boundary (${target} OndravellClapWrapper)
     set_target_properties (${target} PROPERTIES
         PREFIX ""
         SUFFIX ".clap"

@@ -41,6 +41,7 @@ function (ondravell_make_lv2_module target)
     target_link_libraries (${target} PRIVATE OndravellLv2Wrapper)
     target_link_options (${target} PRIVATE "LINKER:--version-script=${exports}")
     set_property (TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${exports}")
+    ondravell_check_engine_boundary (${target} OndravellLv2Wrapper)
     set_target_properties (${target} PROPERTIES
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden
