@@ -14,8 +14,9 @@ set (ondravell_engine_boundary
 
 #   ondravell_check_engine_boundary (module objects_target)
 function (ondravell_check_engine_boundary module objects_target)
-    # Only compilers that write dependency files next to the objects can be checked.
-    if (NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR NOT CMAKE_GENERATOR MATCHES "Makefiles|Ninja")
+    # The dependency files GCC and clang write stay next to the objects with the
+    # Makefile generators, the project's; Ninja folds them into its own log.
+    if (NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" OR NOT CMAKE_GENERATOR MATCHES "Makefiles")
         return()
     endif()
 
