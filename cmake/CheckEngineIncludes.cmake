@@ -3,10 +3,12 @@
 # depends on no code of the plug-in, the parameters, the editor or a format. Its
 # include path reaches none of those; this catches the relative paths that would.
 #
-#   cmake -DFOLDER=Source/engine -P cmake/CheckEngineIncludes.cmake
+#   cmake -DFOLDER=Source/engine [-DALLOWED=Source/platform] -P cmake/CheckEngineIncludes.cmake
 #
 # A quoted include must name a file inside FOLDER, relative to the file that
-# includes it; an include in angle brackets is the system's, FFTW's or JUCE's.
+# includes it, or a file of one of the ALLOWED folders (the libraries the engine
+# links, whose own folder is on its include path); an include in angle brackets is
+# the system's, FFTW's or JUCE's.
 
 cmake_minimum_required (VERSION 3.22)
 
@@ -26,11 +28,23 @@ foreach (file IN LISTS files)
 
     foreach (line IN LISTS include_lines)
         if (line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
-            get_filename_component (included "${CMAKE_MATCH_1}" ABSOLUTE BASE_DIR "${file_dir}")
+            set (name "${CMAKE_MATCH_1}")
+            get_filename_component (included "${name}" ABSOLUTE BASE_DIR "${file_dir}")
             string (FIND "${included}/" "${folder}/" at)
+            set (found FALSE)
 
-            if (NOT at EQUAL 0)
-                list (APPEND outside "${file}: \"${CMAKE_MATCH_1}\"")
+            if (at EQUAL 0 AND EXISTS "${included}")
+                set (found TRUE)
+            else()
+                foreach (allowed_folder IN LISTS ALLOWED)
+                    if (EXISTS "${allowed_folder}/${name}" AND NOT name MATCHES "\\.\\.")
+                        set (found TRUE)
+                    endif()
+                endforeach()
+            endif()
+
+            if (NOT found)
+                list (APPEND outside "${file}: \"${name}\"")
             endif()
         elseif (line MATCHES "^[ \t]*#[ \t]*include[ \t]*<(juce_[^/>]+)/")
             if (NOT CMAKE_MATCH_1 IN_LIST allowed_juce_modules)

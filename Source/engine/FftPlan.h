@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FftwInHost.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -20,9 +22,6 @@ namespace convolution
     {
         return value != 0 && (value & (value - 1)) == 0;
     }
-
-    /** Switches FFTW's process-wide planner lock on, once, before our first plan. */
-    void makeFftwPlannerThreadSafe();
 
     //==============================================================================
     struct FftwFree
@@ -98,7 +97,7 @@ namespace convolution
             AlignedFloats spectrum (getNumSpectrumFloats());
             auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.get());
 
-            makeFftwPlannerThreadSafe();
+            FftwInHost::prepareForPlanning();
             forwardPlan = fftwf_plan_dft_r2c_1d (static_cast<int> (size), time.get(), bins, FFTW_ESTIMATE);
             inversePlan = fftwf_plan_dft_c2r_1d (static_cast<int> (size), bins, time.get(), FFTW_ESTIMATE);
         }

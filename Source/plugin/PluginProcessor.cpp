@@ -8,8 +8,8 @@
 OndravellAudioProcessor::OndravellAudioProcessor()
     // JUCE's default constructor declares the stereo buses but leaves them disabled, which
     // would leave a processor driven without a wrapper (the offline renderer, tests) silent.
-    : juce::AudioProcessor (BusesProperties().withInput  ("Input",  juce::AudioChannelSet::stereo(), true)
-                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    : OndravellProcessorBase (BusesProperties().withInput  ("Input",  juce::AudioChannelSet::stereo(), true)
+                                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       chain (chain::EmbeddedImpulseResponse::decode())
 {
     const auto flagChange = [this] { parametersChanged = true; };
@@ -55,6 +55,18 @@ RattleChain::Settings OndravellAudioProcessor::getChainSettings() const noexcept
 RattleChain::Blend OndravellAudioProcessor::getChainBlend() const noexcept
 {
     return ChainLimits::blend (chainParameters());
+}
+
+//==============================================================================
+std::unique_ptr<OndravellProcessorBase> OndravellProcessorBase::create()
+{
+    return std::make_unique<OndravellAudioProcessor>();
+}
+
+float OndravellProcessorBase::getDryFactor() const noexcept
+{
+    // The one class derived from this one (its constructor is that class's alone).
+    return static_cast<const OndravellAudioProcessor&> (*this).getChainBlend().dryGain();
 }
 
 //==============================================================================

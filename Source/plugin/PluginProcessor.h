@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "PluginProcessorBase.h"
 #include "parameters/ChainLimits.h"
 #include "engine/RattleChain.h"
 #include "engine/BypassCrossfade.h"
@@ -19,7 +20,7 @@
     block. WET, PAN and GAIN are read for every block, and the chain ramps to
     them. A host's bypass cross-fades to the untouched input and back.
 */
-class OndravellAudioProcessor  : public juce::AudioProcessor
+class OndravellAudioProcessor  : public OndravellProcessorBase
 {
 public:
     OndravellAudioProcessor();

@@ -17,12 +17,12 @@ HostedProcessor::~HostedProcessor()
     }
 }
 
-std::unique_ptr<OndravellAudioProcessor> HostedProcessor::createProcessor (juce::AudioProcessor::WrapperType wrapperType)
+std::unique_ptr<OndravellProcessorBase> HostedProcessor::createProcessor (juce::AudioProcessor::WrapperType wrapperType)
 {
     // The processor learns which format hosts it when it is made.
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = wrapperType;
     juce::AudioProcessor::setTypeOfNextNewPlugin (wrapperType);
-    auto made = std::make_unique<OndravellAudioProcessor>();
+    auto made = OndravellProcessorBase::create();
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
     return made;
 }
@@ -58,4 +58,9 @@ void HostedProcessor::restoreState (const void* data, size_t size)
 double HostedProcessor::getTailSeconds() const
 {
     return processor->getTailLengthSeconds();
+}
+
+float HostedProcessor::getDryFactor() const noexcept
+{
+    return processor->getDryFactor();
 }

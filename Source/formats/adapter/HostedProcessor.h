@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin/PluginProcessor.h"
+#include "plugin/PluginProcessorBase.h"
 #include "WrapperMessageThread.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,8 +18,10 @@
     length, and saves and restores the same state blob as every other format. An
     editor a host's UI left open goes before the processor it shows.
 
-    The wrappers see the processor itself only for what their format shows of it
-    (its parameters, and for LV2's meter the chain's blend).
+    The wrappers see the processor itself only as JUCE's processor, for what their
+    format shows of it (its parameters, its editor); the one answer beyond that,
+    the dry factor a level meter takes away, comes from here. Nothing of the chain
+    is reachable from this header.
 */
 class HostedProcessor
 {
@@ -27,7 +29,7 @@ public:
     explicit HostedProcessor (juce::AudioProcessor::WrapperType);
     ~HostedProcessor();
 
-    OndravellAudioProcessor& getProcessor() noexcept     { return *processor; }
+    juce::AudioProcessor& getProcessor() noexcept     { return *processor; }
 
     /** Called outside processing; sizes everything process() touches. */
     void prepare (int numChannels, double sampleRate, int maximumBlockLength);
@@ -45,12 +47,16 @@ public:
     /** How long the output goes on after the input stops, in seconds. */
     double getTailSeconds() const;
 
+    /** The factor of the untouched input in the output, as the parameters hold it now;
+        for the audio thread too. */
+    float getDryFactor() const noexcept;
+
 private:
-    static std::unique_ptr<OndravellAudioProcessor> createProcessor (juce::AudioProcessor::WrapperType);
+    static std::unique_ptr<OndravellProcessorBase> createProcessor (juce::AudioProcessor::WrapperType);
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const juce::SharedResourcePointer<WrapperMessageThread> messageThread;
-    const std::unique_ptr<OndravellAudioProcessor> processor;
+    const std::unique_ptr<OndravellProcessorBase> processor;
     juce::MidiBuffer noMidi;
 
     JUCE_DECLARE_NON_COPYABLE (HostedProcessor)

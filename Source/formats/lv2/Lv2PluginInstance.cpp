@@ -139,11 +139,11 @@ void Lv2PluginInstance::run (uint32_t numSamples) noexcept
 
         // Measured before the output is written: with in-place ports the input is
         // still there to take away.
-        const auto dryGain = processor.getChainBlend().dryGain();
+        const auto dryFactor = hosted.getDryFactor();
 
         for (uint32_t channel = 0; channel < Lv2Ports::numAudioChannels; ++channel)
             rattleMeter.add (inputs[channel] != nullptr ? inputs[channel] + done : nullptr,
-                             workBuffer.getReadPointer ((int) channel), length, dryGain);
+                             workBuffer.getReadPointer ((int) channel), length, dryFactor);
 
         rattleMeter.endPiece (length);
 

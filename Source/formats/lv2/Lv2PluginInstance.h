@@ -51,7 +51,7 @@ private:
     void writeEmptyEvents() noexcept;
 
     HostedProcessor hosted { juce::AudioProcessor::wrapperType_LV2 };
-    OndravellAudioProcessor& processor { hosted.getProcessor() };
+    juce::AudioProcessor& processor { hosted.getProcessor() };
 
     const double sampleRate;
     const LV2_URID_Map* uridMap = nullptr;

@@ -25,12 +25,12 @@ public:
 
     /** One channel of a piece of a block: the input before the chain, its output,
         and the dry factor of the blend that produced it. */
-    void add (const float* input, const float* output, int numSamples, float dryGain) noexcept
+    void add (const float* input, const float* output, int numSamples, float dryFactor) noexcept
     {
         for (int i = 0; i < numSamples; ++i)
         {
             const auto dry = input != nullptr ? input[i] : 0.0f;
-            const auto added = std::abs (output[i] - dryGain * dry);
+            const auto added = std::abs (output[i] - dryFactor * dry);
 
             if (std::isfinite (added))
                 peak = std::max (peak, added);

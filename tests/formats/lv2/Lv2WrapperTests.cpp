@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -287,6 +288,33 @@ TEST (Lv2Wrapper, NoSwitchAtSevenAndEightAndTheReadoutsShowTheRattleAndNoLatency
 
     EXPECT_EQ (rattleLevel, Lv2Ports::rattleLevelFloorDecibels);
     instance.descriptor->deactivate (instance.handle);
+}
+
+TEST (Lv2Wrapper, TheRattleMeterLeavesOutTheDryInputAtAnyGain)
+{
+    // With no wet share the output is the input at the gain alone: loud, and none of it
+    // rattle. A meter that took away the wrong share of the input would read it.
+    for (const auto gainDecibels : { -12.0f, 0.0f, 12.0f })
+    {
+        SCOPED_TRACE (gainDecibels);
+        Host host;
+        Instance instance (host, 48000.0);
+        const auto hits = drumHits (1, 4800, 1200, 400.0f);
+        std::vector<float> inL (hits.getReadPointer (0), hits.getReadPointer (0) + 4800), inR (inL), outL (4800), outR (4800);
+        instance.connectAudio (inL, inR, outL, outR);
+        instance.control (ParameterTable::wet) = 0.0f;
+        instance.control (ParameterTable::gain) = gainDecibels;
+
+        float rattleLevel = 1.0e9f;
+        instance.connect (Lv2Ports::rattleLevel, &rattleLevel);
+        instance.descriptor->activate (instance.handle);
+        instance.descriptor->run (instance.handle, 4800);
+
+        const auto loudest = *std::max_element (outL.begin(), outL.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+        EXPECT_GT (std::abs (loudest), 0.1f);
+        EXPECT_EQ (rattleLevel, Lv2Ports::rattleLevelFloorDecibels);
+        instance.descriptor->deactivate (instance.handle);
+    }
 }
 
 TEST (Lv2Wrapper, AHostThatLeavesEveryControlAtZeroGetsTheDefaults)
