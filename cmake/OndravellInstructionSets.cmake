@@ -65,10 +65,12 @@ function (ondravell_add_instruction_sets target)
         endforeach()
         if (check)
             list (JOIN check " && " check)
+            set (on_every_processor false)
         else()
             set (check true)
+            set (on_every_processor true)
         endif()
-        string (APPEND set_rows " \\\n    X (${name}, ${set_machine}, ${fallback}, ${check})")
+        string (APPEND set_rows " \\\n    X (${name}, ${set_machine}, ${fallback}, ${on_every_processor}, ${check})")
 
         foreach (family IN LISTS families)
             foreach (source IN LISTS sources)
@@ -99,7 +101,8 @@ function (ondravell_add_instruction_sets target)
 // Written by cmake/OndravellInstructionSets.cmake from its list of instruction sets and
 // this library's kernel files: change the list there.
 
-// X (name, machine, fallback, processorCheck): every instruction set, each after its fallback.
+// X (name, machine, fallback, onEveryProcessor, processorCheck): every instruction set,
+// each after its fallback; onEveryProcessor where every processor of the machine has it.
 #define ONDRAVELL_INSTRUCTION_SETS(X)@set_rows@
 
 // X (family, suffix, set, machine): every kernel file of the library.

@@ -13,7 +13,7 @@ namespace kernels
 
             switch (set)
             {
-               #define ONDRAVELL_CHECK(name, machine, fallback, processorCheck) \
+               #define ONDRAVELL_CHECK(name, machine, fallback, onEveryProcessor, processorCheck) \
                 case InstructionSet::name: return ONDRAVELL_ON_##machine (processorCheck, false);
                 ONDRAVELL_INSTRUCTION_SETS (ONDRAVELL_CHECK)
                #undef ONDRAVELL_CHECK
@@ -45,7 +45,7 @@ namespace kernels
     {
         switch (set)
         {
-           #define ONDRAVELL_NAME(name, machine, fallback, processorCheck) \
+           #define ONDRAVELL_NAME(name, machine, fallback, onEveryProcessor, processorCheck) \
             case InstructionSet::name: return #name;
             ONDRAVELL_INSTRUCTION_SETS (ONDRAVELL_NAME)
            #undef ONDRAVELL_NAME

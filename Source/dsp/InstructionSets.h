@@ -45,14 +45,14 @@ namespace kernels
 {
     enum class InstructionSet
     {
-       #define ONDRAVELL_ENUMERATOR(name, machine, fallback, processorCheck) name,
+       #define ONDRAVELL_ENUMERATOR(name, machine, fallback, onEveryProcessor, processorCheck) name,
         ONDRAVELL_INSTRUCTION_SETS (ONDRAVELL_ENUMERATOR)
        #undef ONDRAVELL_ENUMERATOR
     };
 
     constexpr InstructionSet allInstructionSets[] =
     {
-       #define ONDRAVELL_ELEMENT(name, machine, fallback, processorCheck) InstructionSet::name,
+       #define ONDRAVELL_ELEMENT(name, machine, fallback, onEveryProcessor, processorCheck) InstructionSet::name,
         ONDRAVELL_INSTRUCTION_SETS (ONDRAVELL_ELEMENT)
        #undef ONDRAVELL_ELEMENT
     };
@@ -67,7 +67,7 @@ namespace kernels
     {
         switch (set)
         {
-           #define ONDRAVELL_FALLBACK(name, machine, fallback, processorCheck) \
+           #define ONDRAVELL_FALLBACK(name, machine, fallback, onEveryProcessor, processorCheck) \
             case InstructionSet::name: return InstructionSet::fallback;
             ONDRAVELL_INSTRUCTION_SETS (ONDRAVELL_FALLBACK)
            #undef ONDRAVELL_FALLBACK
@@ -76,10 +76,19 @@ namespace kernels
         return InstructionSet::portable;
     }
 
-    /** The set every processor this build runs on has: the widest that needs no check. */
-    constexpr InstructionSet baselineInstructionSet = ONDRAVELL_DSP_X86  ? InstructionSet::sse2
-                                                    : ONDRAVELL_DSP_NEON ? InstructionSet::neon
-                                                                         : InstructionSet::portable;
+    /** The set every processor this build runs on has: the last of the list that this
+        build's machine has on every processor. */
+    constexpr InstructionSet baselineInstructionSet = []
+    {
+        auto baseline = InstructionSet::portable;
+
+       #define ONDRAVELL_BASELINE(name, machine, fallback, onEveryProcessor, processorCheck) \
+        if (ONDRAVELL_ON_##machine (onEveryProcessor, false)) baseline = InstructionSet::name;
+        ONDRAVELL_INSTRUCTION_SETS (ONDRAVELL_BASELINE)
+       #undef ONDRAVELL_BASELINE
+
+        return baseline;
+    }();
 
     /** True if this build has the set's kernels and this processor runs them. */
     bool isSupported (InstructionSet) noexcept;
