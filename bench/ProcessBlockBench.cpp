@@ -156,24 +156,6 @@ namespace
     {
         runOurReverb (state, kernels::getBestInstructionSet());
     }
-
-    /** Reverb/ours-<set> for every set with reverb kernels of its own. */
-    [[maybe_unused]] const bool reverbPerInstructionSetRegistered = []
-    {
-        for (auto set : kernels::allInstructionSets)
-        {
-            const auto fallback = kernels::getFallback (set);
-
-            if (fallback != set && kernels::getTable (set).reverb.stereoCombs == kernels::getTable (fallback).reverb.stereoCombs)
-                continue;
-
-            const auto name = std::string ("Reverb/ours-") + kernels::getName (set);
-            benchmark::RegisterBenchmark (name.c_str(), [set] (benchmark::State& state) { runOurReverb (state, set); })
-                ->Arg (32)->Arg (64)->Arg (512);
-        }
-
-        return true;
-    }();
 }
 
 BENCHMARK (processBlock)->Args ({ 32, 48000 })->Args ({ 64, 48000 })->Args ({ 512, 48000 })
@@ -183,5 +165,24 @@ BENCHMARK (processBlockAutomated)->Arg (32)->Arg (64)->Arg (512)->Arg (4096)->Na
 
 BENCHMARK (reverbOriginal)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/original");
 BENCHMARK (reverbOursWidest)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours");
+
+/** Reverb/ours-<set> for every set with reverb kernels of its own, after the others (so that
+    the CSV reporter meets processBlock's counters first). */
+[[maybe_unused]] static const bool reverbPerInstructionSetRegistered = []
+{
+    for (auto set : kernels::allInstructionSets)
+    {
+        const auto fallback = kernels::getFallback (set);
+
+        if (fallback != set && kernels::getTable (set).reverb.stereoCombs == kernels::getTable (fallback).reverb.stereoCombs)
+            continue;
+
+        const auto name = std::string ("Reverb/ours-") + kernels::getName (set);
+        benchmark::RegisterBenchmark (name.c_str(), [set] (benchmark::State& state) { runOurReverb (state, set); })
+            ->Arg (32)->Arg (64)->Arg (512);
+    }
+
+    return true;
+}();
 
 BENCHMARK_MAIN();
