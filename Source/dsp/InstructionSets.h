@@ -76,6 +76,16 @@ namespace kernels
         return InstructionSet::portable;
     }
 
+    // The kernel table fills each set's table from its fallback's.
+    static_assert ([]
+                   {
+                       for (auto set : allInstructionSets)
+                           if (indexOf (getFallback (set)) > indexOf (set))
+                               return false;
+
+                       return true;
+                   }(), "every instruction set comes after its fallback in the list");
+
     /** The set every processor this build runs on has: the last of the list that this
         build's machine has on every processor. */
     constexpr InstructionSet baselineInstructionSet = []
