@@ -1,7 +1,10 @@
 #include "plugin/PluginProcessor.h"
+#include "engine/KernelTable.h"
 #include "support/OriginalFreeverbReverb.h"
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 namespace
 {
@@ -153,14 +156,6 @@ namespace
     {
         runOurReverb (state, kernels::getBestInstructionSet());
     }
-
-    template <kernels::InstructionSet set>
-    void reverbOurs (benchmark::State& state)
-    {
-        runOurReverb (state, set);
-    }
-
-    using Set = kernels::InstructionSet;
 }
 
 BENCHMARK (processBlock)->Args ({ 32, 48000 })->Args ({ 64, 48000 })->Args ({ 512, 48000 })
@@ -170,9 +165,24 @@ BENCHMARK (processBlockAutomated)->Arg (32)->Arg (64)->Arg (512)->Arg (4096)->Na
 
 BENCHMARK (reverbOriginal)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/original");
 BENCHMARK (reverbOursWidest)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours");
-BENCHMARK_TEMPLATE (reverbOurs, Set::avx)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-avx");
-BENCHMARK_TEMPLATE (reverbOurs, Set::sse2)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-sse2");
-BENCHMARK_TEMPLATE (reverbOurs, Set::neon)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-neon");
-BENCHMARK_TEMPLATE (reverbOurs, Set::portable)->Arg (32)->Arg (64)->Arg (512)->Name ("Reverb/ours-portable");
+
+/** Reverb/ours-<set> for every set with reverb kernels of its own, after the others (so that
+    the CSV reporter meets processBlock's counters first). */
+[[maybe_unused]] static const bool reverbPerInstructionSetRegistered = []
+{
+    for (auto set : kernels::allInstructionSets)
+    {
+        const auto fallback = kernels::getFallback (set);
+
+        if (fallback != set && kernels::getTable (set).reverb.stereoCombs == kernels::getTable (fallback).reverb.stereoCombs)
+            continue;
+
+        const auto name = std::string ("Reverb/ours-") + kernels::getName (set);
+        benchmark::RegisterBenchmark (name.c_str(), [set] (benchmark::State& state) { runOurReverb (state, set); })
+            ->Arg (32)->Arg (64)->Arg (512);
+    }
+
+    return true;
+}();
 
 BENCHMARK_MAIN();

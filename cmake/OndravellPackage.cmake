@@ -156,9 +156,9 @@ set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # The architecture the binaries are built for, which in a cross build is not the
 # machine's (CPack's default); scripts/package.sh reads it from the cache too.
-if (CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+if (ondravell_target_machine STREQUAL "aarch64")
     set (ondravell_debian_architecture arm64)
-elseif (CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+elseif (ondravell_target_machine STREQUAL "x86_64")
     set (ondravell_debian_architecture amd64)
 else()
     execute_process (COMMAND dpkg --print-architecture OUTPUT_VARIABLE ondravell_debian_architecture

@@ -6,32 +6,24 @@ namespace kernels
 {
     namespace
     {
-        Table makeTable ([[maybe_unused]] InstructionSet set) noexcept
-        {
-           #if ONDRAVELL_DSP_X86
-            // The convolver has no kernels of its own for AVX alone nor for AVX-512, and
-            // the reverb none for AVX2/FMA: each takes the closest it has.
-            if (set == InstructionSet::sse2)    return { convolution::getSse2Kernels(),    reverb::getSse2Kernels() };
-            if (set == InstructionSet::avx)     return { convolution::getSse2Kernels(),    reverb::getAvxKernels() };
-            if (set == InstructionSet::avx2Fma) return { convolution::getAvx2FmaKernels(), reverb::getAvxKernels() };
-            if (set == InstructionSet::avx512)  return { convolution::getAvx2FmaKernels(), reverb::getAvx512Kernels() };
-           #endif
-
-           #if ONDRAVELL_DSP_NEON
-            if (set == InstructionSet::neon)    return { convolution::getNeonKernels(),    reverb::getNeonKernels() };
-           #endif
-
-            return { convolution::getPortableKernels(), reverb::getPortableKernels() };
-        }
-
         using Tables = std::array<Table, numInstructionSets>;
 
+        // Each set's table starts as its fallback's, which the list puts before it, and
+        // takes the kernels of its own files: the portable ones fill every family.
         Tables makeTables() noexcept
         {
-            Tables tables;
+            Tables tables {};
 
-            for (size_t i = 0; i < numInstructionSets; ++i)
-                tables[i] = makeTable (allInstructionSets[i]);
+            for (auto set : allInstructionSets)
+            {
+                auto& table = tables[indexOf (set)];
+                table = tables[indexOf (getFallback (set))];
+
+               #define ONDRAVELL_TAKE_KERNELS(family, suffix, kernelSet, machine) \
+                ONDRAVELL_ON_##machine (if (set == InstructionSet::kernelSet) table.family = family::get##suffix##Kernels();, )
+                ONDRAVELL_KERNEL_FILES (ONDRAVELL_TAKE_KERNELS)
+               #undef ONDRAVELL_TAKE_KERNELS
+            }
 
             return tables;
         }
@@ -42,7 +34,7 @@ namespace kernels
         // Filled before the first audio callback can ask (every chain and reverb asks when
         // it is made), never while audio runs.
         static const auto tables = makeTables();
-        return tables[(size_t) set];
+        return tables[indexOf (set)];
     }
 
     const Table& getBestTable() noexcept

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "InstructionSets.h"
+#include "UpsamplerKernels.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,7 +26,7 @@ namespace chain
 class Upsampler
 {
 public:
-    static constexpr int tapsPerPhase = 32;
+    static constexpr int tapsPerPhase = upsampler::tapsPerPhase;
 
     /** Designs the filter for a factor (1 or more) and clears the history. */
     void prepare (int newFactor)
@@ -58,12 +61,12 @@ public:
                 coefficients[(size_t) (phase * tapsPerPhase + k)] = (float) (prototype[(size_t) (phase + k * factor)] / sum);
         }
 
-        runStretch = getBestStretchFunction();
         reset();
     }
 
-    /** Makes process() run the plain loops rather than the widest vectors, for comparing them. */
-    void usePortableCode() noexcept    { runStretch = getPortableStretchFunction(); }
+    /** Makes process() run a given instruction set's kernel, which must be supported,
+        rather than the fastest this processor runs: for comparing them. */
+    void setInstructionSet (kernels::InstructionSet) noexcept;
 
     void reset() noexcept
     {
@@ -108,9 +111,9 @@ public:
         phase moving on and wrapping at the factor. pushed holds every sample that the run
         pushes; phase is left where the run ends.
 
-        Kept apart from the pushes, the filter runs on whole runs at once, with the widest
-        vectors the processor has, rather than between the steps of the recursions that
-        make the lower rate's samples.
+        Kept apart from the pushes, the filter runs on whole runs at once, with the kernel
+        of the fastest instruction set the processor runs, rather than between the steps
+        of the recursions that make the lower rate's samples.
     */
     void process (const float* pushed, int& phase, float* output, int numOutputs) noexcept;
 
@@ -147,16 +150,13 @@ private:
     // the history lives on the stack.
     static constexpr int maxPushesPerStretch = 256;
 
-    using StretchFunction = void (*) (const float* coefficients, const float* recent, int phase, int factor,
-                                      float* output, int numOutputs) noexcept;
-    static StretchFunction getBestStretchFunction() noexcept;
-    static StretchFunction getPortableStretchFunction() noexcept;
+    static upsampler::StretchKernel getBestStretchKernel() noexcept;
 
     int factor = 1;
     std::vector<float> coefficients;
     std::array<float, 2 * tapsPerPhase> history {};
     int position = 0;
-    StretchFunction runStretch = getPortableStretchFunction();
+    upsampler::StretchKernel runStretch = getBestStretchKernel();
 };
 
 } // namespace chain

@@ -1,5 +1,6 @@
 #include "engine/reverb/FreeverbReverb.h"
 #include "support/OriginalFreeverbReverb.h"
+#include "support/SupportedInstructionSets.h"
 
 #include <gtest/gtest.h>
 
@@ -116,17 +117,6 @@ namespace
                 ASSERT_EQ (std::memcmp (referenceR.data(), candidateR.data(), bytes), 0);
             }
         }
-    }
-
-    std::vector<InstructionSet> supportedInstructionSets()
-    {
-        std::vector<InstructionSet> sets;
-
-        for (auto set : kernels::allInstructionSets)
-            if (kernels::isSupported (set))
-                sets.push_back (set);
-
-        return sets;
     }
 }
 

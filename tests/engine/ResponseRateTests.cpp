@@ -3,6 +3,7 @@
 #include "engine/ResponseInterpolation.h"
 #include "engine/ResponseRate.h"
 #include "engine/Upsampler.h"
+#include "support/SupportedInstructionSets.h"
 
 #include <gtest/gtest.h>
 
@@ -136,10 +137,11 @@ TEST (ResponseRate, TheUpsamplerHoldsTheSignalAndLeavesNoImages)
 TEST (ResponseRate, ARunOfTheUpsamplerGivesTheBitsOfOneSampleAtATime)
 {
     // Runs of every length class: shorter than a factor, starting mid-way between pushes,
-    // and longer than one stretch of pushes, on the widest vectors and on the plain loops,
-    // against push() and sampleAt() one sample at a time. Signed zeros and tiny values
-    // are among the inputs, so that any change in the order of the sums shows.
-    for (auto portable : { false, true })
+    // and longer than one stretch of pushes, with every instruction set's kernel this
+    // processor runs, against push() and sampleAt() one sample at a time. Signed zeros
+    // and tiny values are among the inputs, so that any change in the order of the sums
+    // shows.
+    for (auto set : supportedInstructionSets())
     {
         for (auto factor : { 2, 4, 16 })
         {
@@ -147,8 +149,7 @@ TEST (ResponseRate, ARunOfTheUpsamplerGivesTheBitsOfOneSampleAtATime)
             reference.prepare (factor);
             runs.prepare (factor);
 
-            if (portable)
-                runs.usePortableCode();
+            runs.setInstructionSet (set);
 
             juce::Random random (factor);
             std::vector<float> pushed;
@@ -183,7 +184,7 @@ TEST (ResponseRate, ARunOfTheUpsamplerGivesTheBitsOfOneSampleAtATime)
                         ++numMismatches;
             }
 
-            EXPECT_EQ (numMismatches, 0) << "factor " << factor << (portable ? ", plain loops" : ", vectors");
+            EXPECT_EQ (numMismatches, 0) << "factor " << factor << ", " << kernels::getName (set);
         }
     }
 }

@@ -6,24 +6,6 @@
 namespace chain
 {
 
-namespace
-{
-    /** The set whose reverb kernels work on the next narrower vectors, down to the
-        portable ones, for lines too short for a set's own. */
-    kernels::InstructionSet narrower (kernels::InstructionSet set) noexcept
-    {
-        using kernels::InstructionSet;
-
-        if (set == InstructionSet::avx512)
-            return InstructionSet::avx;
-
-        if (set == InstructionSet::avx || set == InstructionSet::avx2Fma)
-            return InstructionSet::sse2;
-
-        return InstructionSet::portable;
-    }
-}
-
 //==============================================================================
 FreeverbReverb::FreeverbReverb()
 {
@@ -55,10 +37,11 @@ void FreeverbReverb::chooseKernels() noexcept
             shortestLine = std::min (shortestLine, line.size);
     }
 
+    // Each set's fallback has kernels as wide as its own or narrower, down to the portable ones.
     auto usable = instructionSet;
 
     while (usable != kernels::InstructionSet::portable && kernels::getTable (usable).reverb.vectorSize > shortestLine)
-        usable = narrower (usable);
+        usable = kernels::getFallback (usable);
 
     run = kernels::getTable (usable).reverb;
 }
