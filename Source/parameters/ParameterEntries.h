@@ -27,20 +27,20 @@
     these very rows without the plug-in's classes.
 */
 #define ONDRAVELL_PARAMETER_ROWS(ROW) \
-    /*   index     id           name         scale        minimum  maximum  default  initial  unit      what it sets */ \
-    ROW (attack,   "ATTACK",    "Attack",    linear,         0.01,   100.0,     8.0,     8.0,  ms,       "how fast the rattle rises with each hit (ms)") \
-    ROW (release,  "RELEASE",   "Release",   linear,         0.01,  1000.0,    80.0,    80.0,  ms,       "how long it takes to die away after the hit (ms)") \
-    ROW (lpPre,    "LP_PRE",    "LP Pre",    logarithmic,   10.0,  20000.0,   100.0,   100.0,  hertz,    "how much of the drums' body drives the rattle (Hz): higher makes the kick and toms answer more") \
-    ROW (lpPost,   "LP_POST",   "LP Post",   logarithmic,   10.0,  20000.0,  7000.0,  7000.0,  hertz,    "the rattle's highest frequencies (Hz)") \
-    ROW (hpPost,   "HP_POST",   "HP Post",   logarithmic,   10.0,  20000.0,   450.0,   450.0,  hertz,    "the rattle's lowest frequencies (Hz)") \
-    ROW (roomSize, "ROOM_SIZE", "Room Size", linear,         0.0,      1.0,     0.0,     0.0,  fraction, "the size of the room the rattle sounds in") \
-    ROW (damping,  "DAMPING",   "Damping",   linear,         0.0,      1.0,     1.0,     1.0,  fraction, "how dull the room's reflections are") \
-    ROW (mix,      "MIX",       "Mix",       linear,         0.0,      1.0,     0.1,     0.1,  fraction, "how much of that room is heard") \
-    ROW (width,    "WIDTH",     "Width",     linear,         0.0,      1.0,     0.0,     0.0,  fraction, "how wide the room is in stereo") \
-    ROW (pan,      "PAN",       "Pan",       linear,         0.0,      1.0,     0.5,     0.5,  none,     "where the rattle sits between left and right") \
-    ROW (wet,      "WET",       "Dry/Wet",   linear,         0.0,      1.0,     0.1,     0.1,  fraction, "rattle against dry drums: a crossfade (above)") \
+    /*   index     id           name         scale        minimum  maximum  default  initial  unit          what it sets */ \
+    ROW (attack,   "ATTACK",    "Attack",    linear,         0.01,   100.0,     8.0,     8.0,  milliseconds, "how fast the rattle rises with each hit (ms)") \
+    ROW (release,  "RELEASE",   "Release",   linear,         0.01,  1000.0,    80.0,    80.0,  milliseconds, "how long it takes to die away after the hit (ms)") \
+    ROW (lpPre,    "LP_PRE",    "LP Pre",    logarithmic,   10.0,  20000.0,   100.0,   100.0,  hertz,        "how much of the drums' body drives the rattle (Hz): higher makes the kick and toms answer more") \
+    ROW (lpPost,   "LP_POST",   "LP Post",   logarithmic,   10.0,  20000.0,  7000.0,  7000.0,  hertz,        "the rattle's highest frequencies (Hz)") \
+    ROW (hpPost,   "HP_POST",   "HP Post",   logarithmic,   10.0,  20000.0,   450.0,   450.0,  hertz,        "the rattle's lowest frequencies (Hz)") \
+    ROW (roomSize, "ROOM_SIZE", "Room Size", linear,         0.0,      1.0,     0.0,     0.0,  fraction,     "the size of the room the rattle sounds in") \
+    ROW (damping,  "DAMPING",   "Damping",   linear,         0.0,      1.0,     1.0,     1.0,  fraction,     "how dull the room's reflections are") \
+    ROW (mix,      "MIX",       "Mix",       linear,         0.0,      1.0,     0.1,     0.1,  fraction,     "how much of that room is heard") \
+    ROW (width,    "WIDTH",     "Width",     linear,         0.0,      1.0,     0.0,     0.0,  fraction,     "how wide the room is in stereo") \
+    ROW (pan,      "PAN",       "Pan",       linear,         0.0,      1.0,     0.5,     0.5,  none,         "where the rattle sits between left and right") \
+    ROW (wet,      "WET",       "Dry/Wet",   linear,         0.0,      1.0,     0.1,     0.1,  fraction,     "rattle against dry drums: a crossfade (above)") \
     /* GAIN starts at +1 dB although its default (what a reset returns to) is 0 dB. */ \
-    ROW (gain,     "GAIN",      "Gain",      linear,       -12.0,     12.0,     0.0,     1.0,  decibels, "the output level (dB)")
+    ROW (gain,     "GAIN",      "Gain",      linear,       -12.0,     12.0,     0.0,     1.0,  decibels,     "the output level (dB)")
 
 namespace ParameterTable
 {
@@ -67,14 +67,14 @@ namespace ParameterTable
 
     namespace Units
     {
-        constexpr Unit ms       { "ms", "units:ms" };
-        constexpr Unit hertz    { "Hz", "units:hz" };
-        constexpr Unit decibels { "dB", "units:db" };
+        constexpr Unit milliseconds { "ms", "units:ms" };
+        constexpr Unit hertz        { "Hz", "units:hz" };
+        constexpr Unit decibels     { "dB", "units:db" };
 
         /** A factor of 0 to 1, which hosts have always been shown as "%"; LV2 has no
             unit for a plain factor. */
-        constexpr Unit fraction { "%", nullptr };
-        constexpr Unit none     { "", nullptr };
+        constexpr Unit fraction     { "%", nullptr };
+        constexpr Unit none         { "", nullptr };
     }
 
     struct Entry
@@ -103,4 +103,26 @@ namespace ParameterTable
         ONDRAVELL_PARAMETER_ROWS (ONDRAVELL_PARAMETER_ENTRY)
        #undef ONDRAVELL_PARAMETER_ENTRY
     }};
+
+    /** A row the parameter classes can take: a range with room in it (above zero for a
+        logarithmic one), and the default and the initial value inside it. */
+    constexpr bool isWellFormed (const Entry& entry) noexcept
+    {
+        const auto inRange = [&entry] (double value) { return entry.minValue <= value && value <= entry.maxValue; };
+
+        return entry.minValue < entry.maxValue
+            && (entry.scale == Scale::linear || entry.minValue > 0.0)
+            && inRange (entry.defaultValue) && inRange (entry.initialValue);
+    }
+
+    constexpr bool allRowsAreWellFormed() noexcept
+    {
+        for (const auto& entry : entries)
+            if (! isWellFormed (entry))
+                return false;
+
+        return true;
+    }
+
+    static_assert (allRowsAreWellFormed(), "a parameter row's range, default or initial value is one its class cannot take");
 }
