@@ -9,7 +9,8 @@
 #
 # ARTEFACT_DIR holds VST3/, VST/ and LV2/ as the build leaves them (default
 # build/Ondravell_artefacts/Release); ondravell-render comes from build/ unless
-# ONDRAVELL_RENDER names another, and the VST3 factory presets from build/presets/vst3
+# ONDRAVELL_RENDER names another, the parameter rows from build/parameters.json unless
+# ONDRAVELL_PARAMETER_FACTS names another, and the VST3 factory presets from build/presets/vst3
 # unless ONDRAVELL_VST3_PRESETS names another folder (without them, Ardour's preset
 # list is not checked). Installs Ardour (headless use only) when it is
 # missing. Runs in a scratch folder with a scratch HOME, kept when a check fails
@@ -19,8 +20,10 @@ cd "$(dirname "$0")/.."
 
 artefacts=$(realpath "${1:-build/Ondravell_artefacts/Release}")
 render=$(realpath "${ONDRAVELL_RENDER:-build/tools/render/ondravell-render}")
+# The parameter rows as the build writes them, which run.py checks the hosts against.
+export ONDRAVELL_PARAMETER_FACTS=$(realpath "${ONDRAVELL_PARAMETER_FACTS:-build/parameters.json}")
 
-for needed in "$artefacts/VST3/Ondravell.vst3" "$artefacts/VST/Ondravell.so" "$artefacts/LV2/Ondravell.lv2/manifest.ttl" "$render"; do
+for needed in "$artefacts/VST3/Ondravell.vst3" "$artefacts/VST/Ondravell.so" "$artefacts/LV2/Ondravell.lv2/manifest.ttl" "$render" "$ONDRAVELL_PARAMETER_FACTS"; do
     if [ ! -e "$needed" ]; then
         echo "daw-test: $needed is missing; build first (scripts/build.sh)" >&2
         exit 1

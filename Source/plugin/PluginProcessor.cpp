@@ -12,23 +12,16 @@ OndravellAudioProcessor::OndravellAudioProcessor()
                                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       chain (chain::EmbeddedImpulseResponse::decode())
 {
+}
+
+bool OndravellAudioProcessor::addParameters()
+{
     const auto flagChange = [this] { parametersChanged = true; };
 
     for (const auto& entry : ParameterTable::entries)
         addParameter (ParameterTable::create (entry, flagChange).release());
 
-    attackParam   = parameterAt<CustomAudioParameterFloat>     (ParameterTable::attack);
-    releaseParam  = parameterAt<CustomAudioParameterFloat>     (ParameterTable::release);
-    lpPreParam    = parameterAt<CustomAudioParameterDoubleLog> (ParameterTable::lpPre);
-    lpPostParam   = parameterAt<CustomAudioParameterDoubleLog> (ParameterTable::lpPost);
-    hpPostParam   = parameterAt<CustomAudioParameterDoubleLog> (ParameterTable::hpPost);
-    roomSizeParam = parameterAt<CustomAudioParameterFloat>     (ParameterTable::roomSize);
-    dampingParam  = parameterAt<CustomAudioParameterFloat>     (ParameterTable::damping);
-    mixParam      = parameterAt<CustomAudioParameterFloat>     (ParameterTable::mix);
-    widthParam    = parameterAt<CustomAudioParameterFloat>     (ParameterTable::width);
-    panParam      = parameterAt<CustomAudioParameterFloat>     (ParameterTable::pan);
-    wetParam      = parameterAt<CustomAudioParameterFloat>     (ParameterTable::wet);
-    gainParam     = parameterAt<CustomAudioParameterFloat>     (ParameterTable::gain);
+    return true;
 }
 
 template <typename ParameterType>
@@ -41,20 +34,14 @@ ParameterType* OndravellAudioProcessor::parameterAt (int hostIndex) const
 
 OndravellAudioProcessor::~OndravellAudioProcessor() = default;
 
-ChainLimits::Parameters OndravellAudioProcessor::chainParameters() const noexcept
-{
-    return { *attackParam, *releaseParam, *lpPreParam, *lpPostParam, *hpPostParam,
-             *roomSizeParam, *dampingParam, *mixParam, *widthParam, *panParam, *wetParam, *gainParam };
-}
-
 RattleChain::Settings OndravellAudioProcessor::getChainSettings() const noexcept
 {
-    return ChainLimits::settings (chainParameters());
+    return ChainLimits::settings (getParameters());
 }
 
 RattleChain::Blend OndravellAudioProcessor::getChainBlend() const noexcept
 {
-    return ChainLimits::blend (chainParameters());
+    return ChainLimits::blend (getParameters());
 }
 
 //==============================================================================

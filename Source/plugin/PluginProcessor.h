@@ -5,6 +5,7 @@
 
 #include "PluginProcessorBase.h"
 #include "parameters/ChainLimits.h"
+#include "parameters/CustomAudioParameters.h"
 #include "engine/RattleChain.h"
 #include "engine/BypassCrossfade.h"
 
@@ -69,25 +70,34 @@ public:
     /** The chain itself, for inspection (read it on the thread that processes). */
     const RattleChain& getChain() const noexcept    { return chain; }
 
+private:
     //==============================================================================
-    CustomAudioParameterFloat* attackParam = nullptr;
-    CustomAudioParameterFloat* releaseParam = nullptr;
-    CustomAudioParameterDoubleLog* lpPreParam = nullptr;
-    CustomAudioParameterDoubleLog* lpPostParam = nullptr;
-    CustomAudioParameterDoubleLog* hpPostParam = nullptr;
-    CustomAudioParameterFloat* roomSizeParam = nullptr;
-    CustomAudioParameterFloat* dampingParam = nullptr;
-    CustomAudioParameterFloat* mixParam = nullptr;
-    CustomAudioParameterFloat* widthParam = nullptr;
-    CustomAudioParameterFloat* panParam = nullptr;
-    CustomAudioParameterFloat* wetParam = nullptr;
-    CustomAudioParameterFloat* gainParam = nullptr;
+    /** Adds the parameters that the table's rows describe, in host order. Declared
+        before the named pointers below, which are bound where they are declared. */
+    const bool parametersAdded = addParameters();
+
+public:
+    /** The parameters by name, for whoever holds the processor and wants one of them;
+        the chain reads them by host index (ChainLimits), so a parameter added later
+        needs no pointer here. */
+    CustomAudioParameterFloat* attackParam = parameterAt<CustomAudioParameterFloat> (ParameterTable::attack);
+    CustomAudioParameterFloat* releaseParam = parameterAt<CustomAudioParameterFloat> (ParameterTable::release);
+    CustomAudioParameterDoubleLog* lpPreParam = parameterAt<CustomAudioParameterDoubleLog> (ParameterTable::lpPre);
+    CustomAudioParameterDoubleLog* lpPostParam = parameterAt<CustomAudioParameterDoubleLog> (ParameterTable::lpPost);
+    CustomAudioParameterDoubleLog* hpPostParam = parameterAt<CustomAudioParameterDoubleLog> (ParameterTable::hpPost);
+    CustomAudioParameterFloat* roomSizeParam = parameterAt<CustomAudioParameterFloat> (ParameterTable::roomSize);
+    CustomAudioParameterFloat* dampingParam = parameterAt<CustomAudioParameterFloat> (ParameterTable::damping);
+    CustomAudioParameterFloat* mixParam = parameterAt<CustomAudioParameterFloat> (ParameterTable::mix);
+    CustomAudioParameterFloat* widthParam = parameterAt<CustomAudioParameterFloat> (ParameterTable::width);
+    CustomAudioParameterFloat* panParam = parameterAt<CustomAudioParameterFloat> (ParameterTable::pan);
+    CustomAudioParameterFloat* wetParam = parameterAt<CustomAudioParameterFloat> (ParameterTable::wet);
+    CustomAudioParameterFloat* gainParam = parameterAt<CustomAudioParameterFloat> (ParameterTable::gain);
 
 private:
     //==============================================================================
+    bool addParameters();
     template <typename ParameterType>
     ParameterType* parameterAt (int hostIndex) const;
-    ChainLimits::Parameters chainParameters() const noexcept;
     void processWithChain (juce::AudioBuffer<float>&) noexcept;
 
 public:

@@ -11,8 +11,11 @@ session is saved and reopened in a new process), and bounces a drum recording
 through each track, comparing the rattle the plug-in adds with what
 ondravell-render adds to the same recording with the same settings.
 
-Prints one line per check and ends with "daw: N passed, M failed"; exits 1 if
-any check failed. Python's standard library only.
+The parameters' ids, names, ranges, initial values, scales and units come from
+the parameters.json the build writes, named by ONDRAVELL_PARAMETER_FACTS
+(scripts/daw-test.sh sets it). Prints one line per check and ends with
+"daw: N passed, M failed"; exits 1 if any check failed. Python's standard
+library only.
 """
 
 import argparse
@@ -32,24 +35,22 @@ REPO = os.path.dirname(os.path.dirname(HERE))
 LV2_URI = "https://halvenbrook.example/plugins/ondravell"
 LEGACY_LV2_SESSION = os.path.join(HERE, "fixtures", "lv2-1.0.0")
 
-# The parameter table: id, name, minimum, maximum, initial value, logarithmic.
-PARAMETERS = [
-    ("ATTACK", "Attack", 0.01, 100.0, 8.0, False),
-    ("RELEASE", "Release", 0.01, 1000.0, 80.0, False),
-    ("LP_PRE", "LP Pre", 10.0, 20000.0, 100.0, True),
-    ("LP_POST", "LP Post", 10.0, 20000.0, 7000.0, True),
-    ("HP_POST", "HP Post", 10.0, 20000.0, 450.0, True),
-    ("ROOM_SIZE", "Room Size", 0.0, 1.0, 0.0, False),
-    ("DAMPING", "Damping", 0.0, 1.0, 1.0, False),
-    ("MIX", "Mix", 0.0, 1.0, 0.1, False),
-    ("WIDTH", "Width", 0.0, 1.0, 0.0, False),
-    ("PAN", "Pan", 0.0, 1.0, 0.5, False),
-    ("WET", "Dry/Wet", 0.0, 1.0, 0.1, False),
-    ("GAIN", "Gain", -12.0, 12.0, 1.0, False),
-]
-# The unit each parameter is labelled with.
-UNITS = [("ATTACK", "ms"), ("RELEASE", "ms"), ("LP_PRE", "Hz"), ("LP_POST", "Hz"), ("HP_POST", "Hz"),
-         ("ROOM_SIZE", "%"), ("DAMPING", "%"), ("MIX", "%"), ("WIDTH", "%"), ("PAN", ""), ("WET", "%"), ("GAIN", "dB")]
+
+def read_parameter_facts():
+    """The parameter rows as the build writes them (parameters.json in the build tree),
+    from the file ONDRAVELL_PARAMETER_FACTS names: (id, name, minimum, maximum, initial
+    value, logarithmic) in host order, and the unit label of each id."""
+    path = os.environ.get("ONDRAVELL_PARAMETER_FACTS", "")
+    if not os.path.isfile(path):
+        sys.exit(f"ONDRAVELL_PARAMETER_FACTS must name the parameters.json the build writes "
+                 f"(build/parameters.json), not '{path}'")
+    with open(path, encoding="utf-8") as f:
+        rows = json.load(f)["parameters"]
+    parameters = [(r["id"], r["name"], r["minimum"], r["maximum"], r["initial"], r["logarithmic"]) for r in rows]
+    return parameters, [(r["id"], r["label"]) for r in rows]
+
+
+PARAMETERS, UNITS = read_parameter_facts()
 
 # What the user changes: the demo's stronger preset and a darker low-pass.
 CHANGES = {"RELEASE": 250.0, "WET": 0.5, "ROOM_SIZE": 0.4, "MIX": 0.3, "LP_POST": 5000.0}

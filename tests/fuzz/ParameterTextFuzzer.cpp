@@ -48,9 +48,9 @@ namespace
 
     struct Family
     {
-        CustomAudioParameterFloat linear { "RELEASE", "Release", 0.01f, 1000.0f, 80.0f, 80.0f, [] {}, "ms" };
-        CustomAudioParameterFloat gain { "GAIN", "Gain", -12.0f, 12.0f, 0.0f, 1.0f, [] {}, "dB" };
-        CustomAudioParameterDoubleLog logarithmic { "LP_PRE", "LP Pre", 10.0, 20000.0, 100.0, 100.0, [] {}, "Hz" };
+        CustomAudioParameterFloat linear { "RELEASE", "Release", 0.01f, 1000.0f, 80.0f, 80.0f, 2, [] {}, "ms" };
+        CustomAudioParameterFloat gain { "GAIN", "Gain", -12.0f, 12.0f, 0.0f, 1.0f, 2, [] {}, "dB" };
+        CustomAudioParameterDoubleLog logarithmic { "LP_PRE", "LP Pre", 10.0, 20000.0, 100.0, 100.0, 3, [] {}, "Hz" };
         CustomAudioParameterInt steps { "STEPS", "Steps", -5, 100, 3, 3, [] {}, "" };
         CustomAudioParameterInt wide { "WIDE", "Wide", -1000000, 1000000, 0, 0, [] {}, "" };
         CustomAudioParameterBool toggle { "TOGGLE", "Toggle", false, false, "Off", "On", [] {}, "" };

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -22,16 +21,6 @@ namespace
             result += ".0";
 
         return result;
-    }
-
-    // The plain units the parameter table labels, in the LV2 units vocabulary.
-    // A label without an entry here (a fraction shown as "%", or none) gets no unit.
-    const char* unitFor (const char* label)
-    {
-        if (std::strcmp (label, "ms") == 0)  return "units:ms";
-        if (std::strcmp (label, "Hz") == 0)  return "units:hz";
-        if (std::strcmp (label, "dB") == 0)  return "units:db";
-        return nullptr;
     }
 
     std::string quoted (const std::string& text)
@@ -76,8 +65,8 @@ namespace
             << "\t\t\tlv2:minimum " << floatLiteral (entry.minValue) << " ;\n"
             << "\t\t\tlv2:maximum " << floatLiteral (entry.maxValue);
 
-        if (auto* unit = unitFor (entry.label))
-            out << " ;\n\t\t\tunits:unit " << unit;
+        if (entry.lv2Unit != nullptr)
+            out << " ;\n\t\t\tunits:unit " << entry.lv2Unit;
 
         if (entry.scale == ParameterTable::Scale::logarithmic)
             out << " ;\n\t\t\tlv2:portProperty pprops:logarithmic";

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "CustomAudioParameters.h"
+#include "parameters/ParameterEntries.h"
 #include "engine/RattleChain.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 //==============================================================================
 /**
@@ -10,57 +13,30 @@
     A parameter keeps and shows whatever a host, a typed text or a saved state
     gave it, even outside its range; the chain uses that very value wherever it
     is safe to. Only values that would make a stage blow up, or the output
-    overflow, are limited here: non-finite values, times at or below zero, a
-    reverb whose feedback would reach 1, gains far beyond any use.
+    overflow, are limited here, each by one of a few rules:
+    - a time (ATTACK, RELEASE) at or below zero would give a smoothing coefficient
+      above 1, so it reads as the row's minimum; long times only freeze the envelope;
+    - a cut-off (LP_PRE, LP_POST, HP_POST) stays within its row's range; the chain
+      keeps its designs below Nyquist;
+    - ROOM_SIZE stays where the reverb's comb feedback is between 0 and just below 1,
+      DAMPING where the combs' damping low-pass stays stable;
+    - a plain factor (MIX, WIDTH, PAN, WET) is capped far outside its range, only so
+      that the output cannot overflow;
+    - GAIN in decibels may fall to silence, and rise to +40 dB.
+    A value that is not a number reads as the row's default, an infinite cut-off too.
 
     Everything that needs the chain's view of a setting (the processor, its
     tail length, the offline renderer) reads it through these functions.
 */
 namespace ChainLimits
 {
-    /** The parameters the chain reads. */
-    struct Parameters
-    {
-        const CustomAudioParameterFloat& attack;
-        const CustomAudioParameterFloat& release;
-        const CustomAudioParameterDoubleLog& lpPre;
-        const CustomAudioParameterDoubleLog& lpPost;
-        const CustomAudioParameterDoubleLog& hpPost;
-        const CustomAudioParameterFloat& roomSize;
-        const CustomAudioParameterFloat& damping;
-        const CustomAudioParameterFloat& mix;
-        const CustomAudioParameterFloat& width;
-        const CustomAudioParameterFloat& pan;
-        const CustomAudioParameterFloat& wet;
-        const CustomAudioParameterFloat& gain;
-    };
+    /** The parameters the chain reads: the processor's, in host order, as
+        ParameterTable::create made them from the rows. */
+    using Parameters = juce::Array<juce::AudioProcessorParameter*>;
 
     /** What the chain recomputes its stages from, as the parameters hold it now. */
     RattleChain::Settings settings (const Parameters&) noexcept;
 
     /** The final balance, blend and gain, as the parameters hold them now. */
     RattleChain::Blend blend (const Parameters&) noexcept;
-
-    //==============================================================================
-    /** ATTACK and RELEASE in milliseconds. A time at or below zero would give a
-        smoothing coefficient above 1; long times only freeze the envelope. */
-    float timeMs (const CustomAudioParameterFloat&) noexcept;
-
-    /** ROOM_SIZE, kept where the reverb's comb feedback stays between 0 and just
-        below 1. */
-    float roomSize (const CustomAudioParameterFloat&) noexcept;
-
-    /** DAMPING, kept where the combs' damping low-pass stays stable. */
-    float damping (const CustomAudioParameterFloat&) noexcept;
-
-    /** MIX, WIDTH, PAN and WET: plain factors, capped far outside their range only
-        so that the output cannot overflow. */
-    float factor (const CustomAudioParameterFloat&) noexcept;
-
-    /** GAIN in decibels: it may fall to silence, and rise to +40 dB. */
-    float gainDecibels (const CustomAudioParameterFloat&) noexcept;
-
-    /** A filter cut-off in hertz, within the parameter's range; the chain keeps its
-        designs below Nyquist. */
-    double cutoff (const CustomAudioParameterDoubleLog&) noexcept;
 }

@@ -51,11 +51,12 @@ juce::String CustomAudioParameterGeneral::getLabel() const
 //==============================================================================
 CustomAudioParameterFloat::CustomAudioParameterFloat (juce::String parameterId, juce::String parameterName,
                                                       float minValue, float maxValue, float defaultPlainValue, float initialValue,
-                                                      std::function<void()> valueCallback, juce::String parameterLabel)
+                                                      int textDecimals, std::function<void()> valueCallback, juce::String parameterLabel)
     : CustomAudioParameterGeneral (std::move (parameterId), std::move (parameterName), std::move (parameterLabel)),
       value (initialValue),
       defaultValue (defaultPlainValue),
       range (minValue, maxValue),
+      decimals (textDecimals),
       callback (std::move (valueCallback))
 {
     jassert (minValue != maxValue);
@@ -73,7 +74,7 @@ void CustomAudioParameterFloat::setValue (float newValue)
 
 juce::String CustomAudioParameterFloat::getText (float normalisedValue, int maximumStringLength) const
 {
-    return cutTo (juce::String (convertFrom0to1 (normalisedValue), 2), maximumStringLength);
+    return cutTo (juce::String (convertFrom0to1 (normalisedValue), decimals), maximumStringLength);
 }
 
 float CustomAudioParameterFloat::getValueForText (const juce::String& text) const
@@ -84,12 +85,13 @@ float CustomAudioParameterFloat::getValueForText (const juce::String& text) cons
 //==============================================================================
 CustomAudioParameterDoubleLog::CustomAudioParameterDoubleLog (juce::String parameterId, juce::String parameterName,
                                                               double minPlainValue, double maxPlainValue, double defaultPlainValue, double initialValue,
-                                                              std::function<void()> valueCallback, juce::String parameterLabel)
+                                                              int textDecimals, std::function<void()> valueCallback, juce::String parameterLabel)
     : CustomAudioParameterGeneral (std::move (parameterId), std::move (parameterName), std::move (parameterLabel)),
       value (initialValue),
       defaultValue (defaultPlainValue),
       minValue (minPlainValue),
       maxValue (maxPlainValue),
+      decimals (textDecimals),
       callback (std::move (valueCallback)),
       plainRange (logarithmicRange (minPlainValue, maxPlainValue))
 {
@@ -136,7 +138,7 @@ void CustomAudioParameterDoubleLog::setValue (float newValue)
 
 juce::String CustomAudioParameterDoubleLog::getText (float normalisedValue, int maximumStringLength) const
 {
-    return cutTo (juce::String (toPlain ((double) normalisedValue), 3), maximumStringLength);
+    return cutTo (juce::String (toPlain ((double) normalisedValue), decimals), maximumStringLength);
 }
 
 float CustomAudioParameterDoubleLog::getValueForText (const juce::String& text) const

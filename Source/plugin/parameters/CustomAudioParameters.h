@@ -36,13 +36,14 @@ private:
 };
 
 //==============================================================================
-/** A linear parameter. Neither the plain nor the normalised value is ever limited. */
+/** A linear parameter. Neither the plain nor the normalised value is ever limited;
+    its text shows textDecimals decimals. */
 class CustomAudioParameterFloat  : public CustomAudioParameterGeneral
 {
 public:
     CustomAudioParameterFloat (juce::String parameterId, juce::String parameterName,
                                float minValue, float maxValue, float defaultValue, float initialValue,
-                               std::function<void()> callback, juce::String parameterLabel);
+                               int textDecimals, std::function<void()> callback, juce::String parameterLabel);
 
     float getValue() const override;
     void setValue (float newValue) override;
@@ -60,17 +61,19 @@ public:
     juce::Atomic<float> value;
     const float defaultValue;
     const juce::NormalisableRange<float> range;
+    const int decimals;
     const std::function<void()> callback;
 };
 
 //==============================================================================
-/** A base-10 logarithmic parameter, computed in double precision and limited to its range. */
+/** A base-10 logarithmic parameter, computed in double precision and limited to its
+    range; its text shows textDecimals decimals. */
 class CustomAudioParameterDoubleLog  : public CustomAudioParameterGeneral
 {
 public:
     CustomAudioParameterDoubleLog (juce::String parameterId, juce::String parameterName,
                                    double minValue, double maxValue, double defaultValue, double initialValue,
-                                   std::function<void()> callback, juce::String parameterLabel);
+                                   int textDecimals, std::function<void()> callback, juce::String parameterLabel);
 
     float getValue() const override;
     void setValue (float newValue) override;
@@ -89,6 +92,7 @@ public:
     const double defaultValue;
     const double minValue;
     const double maxValue;
+    const int decimals;
     const std::function<void()> callback;
 
     /** The same logarithmic mapping, in the form the formats read. */

@@ -18,8 +18,8 @@ namespace
 TEST (CustomAudioParameterFloat, ConvertsLinearlyWithoutLimits)
 {
     CallbackCounter counter;
-    CustomAudioParameterFloat attack ("ATTACK", "Attack", 0.01f, 100.0f, 8.0f, 8.0f, counter.callback(), "ms");
-    CustomAudioParameterFloat unit ("MIX", "Mix", 0.0f, 1.0f, 0.1f, 0.1f, counter.callback(), "%");
+    CustomAudioParameterFloat attack ("ATTACK", "Attack", 0.01f, 100.0f, 8.0f, 8.0f, 2, counter.callback(), "ms");
+    CustomAudioParameterFloat unit ("MIX", "Mix", 0.0f, 1.0f, 0.1f, 0.1f, 2, counter.callback(), "%");
 
     EXPECT_EQ (counter.calls, 0) << "construction fires no callback";
     EXPECT_FLOAT_EQ (attack.getValue(), (8.0f - 0.01f) / (100.0f - 0.01f));
@@ -43,14 +43,14 @@ TEST (CustomAudioParameterFloat, ConvertsLinearlyWithoutLimits)
 
 TEST (CustomAudioParameterFloat, ParsesTextAsPlainValue)
 {
-    CustomAudioParameterFloat gain ("GAIN", "Gain", -12.0f, 12.0f, 0.0f, 1.0f, [] {}, "dB");
+    CustomAudioParameterFloat gain ("GAIN", "Gain", -12.0f, 12.0f, 0.0f, 1.0f, 2, [] {}, "dB");
 
     struct Case { const char* text; float expected; };
     for (auto c : { Case { "0", 0.5f }, Case { "12", 1.0f }, Case { "-12 dB", 0.0f },
                     Case { "24", 1.5f }, Case { "abc", 0.5f }, Case { "-200", (-200.0f + 12.0f) / 24.0f } })
         EXPECT_FLOAT_EQ (gain.getValueForText (c.text), c.expected) << c.text;
 
-    CustomAudioParameterFloat release ("RELEASE", "Release", 0.01f, 1000.0f, 80.0f, 80.0f, [] {}, "ms");
+    CustomAudioParameterFloat release ("RELEASE", "Release", 0.01f, 1000.0f, 80.0f, 80.0f, 2, [] {}, "ms");
     EXPECT_LT (release.getValueForText ("not a number"), 0.0f) << "plain 0 lies below the range";
 }
 
@@ -58,7 +58,7 @@ TEST (CustomAudioParameterFloat, ParsesTextAsPlainValue)
 TEST (CustomAudioParameterDoubleLog, MapsDecadesAndLimitsToRange)
 {
     CallbackCounter counter;
-    CustomAudioParameterDoubleLog lpPre ("LP_PRE", "LP Pre", 10.0, 20000.0, 100.0, 100.0, counter.callback(), "Hz");
+    CustomAudioParameterDoubleLog lpPre ("LP_PRE", "LP Pre", 10.0, 20000.0, 100.0, 100.0, 3, counter.callback(), "Hz");
 
     EXPECT_NEAR (lpPre.getValue(), 1.0 / std::log10 (2000.0), 1.0e-6);
     EXPECT_NEAR (lpPre.getDefaultValue(), 0.30294f, 1.0e-5f);
@@ -151,7 +151,7 @@ TEST (CustomAudioParameterChoice, SelectsBucketsAndReportsTheirCentres)
 //==============================================================================
 TEST (CustomAudioParameterGeneral, NamesLabelsAndFlags)
 {
-    CustomAudioParameterFloat pan ("PAN", "Pan", 0.0f, 1.0f, 0.5f, 0.5f, [] {}, "");
+    CustomAudioParameterFloat pan ("PAN", "Pan", 0.0f, 1.0f, 0.5f, 0.5f, 2, [] {}, "");
 
     EXPECT_EQ (pan.getName (0), "");
     EXPECT_EQ (pan.getName (-3), "");
