@@ -12,7 +12,7 @@
     is left as it is.
 */
 
-#include "editor/EditorLayout.h"
+#include "plugin/editor/EditorLayout.h"
 #include "parameters/ParameterEntries.h"
 
 #include <cstdio>
