@@ -9,7 +9,7 @@
 #include "ClapExtensions.h"
 #include "ClapEditor.h"
 #include "ClapPlugin.h"
-#include "parameters/ParameterIndex.h"
+#include "parameters/ParameterEntries.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parameters/ParameterIndex.h"
+#include "parameters/ParameterEntries.h"
 
 #include <juce_graphics/juce_graphics.h>
 

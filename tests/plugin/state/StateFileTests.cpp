@@ -4,7 +4,7 @@
     must leave every parameter as it was. */
 
 #include "support/ProcessorFixture.h"
-#include "parameters/ParameterIndex.h"
+#include "parameters/ParameterEntries.h"
 #include "plugin/state/StateFile.h"
 
 #include <cstring>
