@@ -9,12 +9,15 @@
 #
 #   tests/package/check-package.sh PACKAGE.deb [BUILD_DIR]
 #
-# BUILD_DIR (default build) holds the host-level test program.
+# BUILD_DIR (default build) holds the host-level test programs and the parameters.json
+# the build writes from the parameter rows.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 
 package=$(realpath "${1:?usage: check-package.sh PACKAGE.deb [BUILD_DIR]}")
 build_dir=$(realpath "${2:-build}")
+# What the LV2 checks expect of the twelve controls: the rows the build wrote out.
+export ONDRAVELL_PARAMETER_FACTS=$(realpath "${ONDRAVELL_PARAMETER_FACTS:-$build_dir/parameters.json}")
 
 passed=0
 failed=0
